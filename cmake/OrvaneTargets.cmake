@@ -1,0 +1,57 @@
+# Shared compile settings and helpers for every target of the project.
+
+add_library(orvane_options INTERFACE)
+target_compile_options(orvane_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
+target_include_directories(orvane_options INTERFACE "${PROJECT_SOURCE_DIR}")
+target_compile_definitions(orvane_options INTERFACE ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+if(ORVANE_SANITIZE)
+  target_compile_options(orvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(orvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+
+# A static library with the project's settings: orvane_library(NAME SOURCES... [DEPS ...]).
+function(orvane_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC orvane_options ${ARG_DEPS})
+endfunction()
+
+# A header-only library: orvane_interface(NAME [DEPS ...]).
+function(orvane_interface name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE orvane_options ${ARG_DEPS})
+endfunction()
+
+# A test executable registered with CTest: orvane_test(NAME SOURCES... [DEPS ...] [ENV ...]).
+# Each executable is one CTest entry; GoogleTest runs every case inside it.
+function(orvane_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE orvane_options orvane_test_main ${ARG_DEPS})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}")
+endfunction()
+
+# Precompiled JSON header, shared by the targets that parse or write JSON.
+function(orvane_use_json_pch target)
+  target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <string> <vector> <optional> <functional> <memory>)
+endfunction()
+
+# Adds every direct sub-folder of the current folder that has a CMakeLists.txt, in name order,
+# so that several owners can add folders side by side without editing a shared list.
+function(orvane_add_subdirs)
+  file(GLOB children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
