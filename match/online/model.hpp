@@ -1,0 +1,40 @@
+// The match's remote calls: one operation per player action, each a stream of the backend's
+// answer that makes its call when subscribed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "backend/entities/simple_message_response.hpp"
+#include "platform/rx/rx.hpp"
+
+namespace Orvane::Scripts::Match::Common {
+
+class Model {
+ public:
+  using Response = ::Orvane::Scripts::Common::SimpleMessageResponse;
+
+  // The functions, by the action they carry.
+  static constexpr const char* DrawFunction = "v1_gameDraw";
+  static constexpr const char* StayFunction = "v1_gameStay";
+  static constexpr const char* SurrenderFunction = "v1_gameSurrender";
+  static constexpr const char* CastSpellFunction = "v1_gameCastSpell";
+  static constexpr const char* LevelUpFunction = "v1_gameLevelUp";
+  static constexpr const char* ForceEndMatchFunction = "v1_gameForceEndMatch";
+  static constexpr const char* RetireFunction = "v1_gameRetire";
+
+  // matchType: the match's database root; matchPath: the match node's path.
+  rx::Observable<Response> Draw(const std::string& matchType, const std::string& matchPath) const;
+  rx::Observable<Response> Stay(const std::string& matchType, const std::string& matchPath) const;
+  rx::Observable<Response> Surrender(const std::string& matchType, const std::string& matchPath) const;
+  // spellArg is sent as null when empty.
+  rx::Observable<Response> CastSpell(const std::string& matchType, const std::string& matchPath,
+                                     const std::string& spellId, const std::optional<std::string>& spellArg,
+                                     int32_t spellMana) const;
+  rx::Observable<Response> LevelUp(const std::string& matchType, const std::string& matchPath) const;
+  rx::Observable<Response> ForceEndMatch(const std::string& matchType, const std::string& matchPath) const;
+  rx::Observable<Response> Retire(const std::string& matchType, const std::string& matchPath) const;
+};
+
+}  // namespace Orvane::Scripts::Match::Common

@@ -1,0 +1,101 @@
+// What the server's sessions and request handlers share (internal to the server).
+#pragma once
+
+#include "server/core/json_tree.hpp"
+#include "server/core/server.hpp"
+#include "server/core/services.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/http.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace srv {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+class AccessRules;
+class Auth;
+class DatabaseImpl;
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+// A connection that the server can close at shutdown.
+class SessionBase {
+ public:
+  virtual ~SessionBase() = default;
+  // Closes the connection soon (from any thread).
+  virtual void Shutdown() = 0;
+};
+
+struct Context {
+  Context(const ServerOptions& options, net::io_context& io, net::thread_pool& pool, srv::Databases& databases,
+          srv::Functions& functions, srv::Auth& auth, srv::AccessRules& rules, Clock now, std::string remoteConfigBody)
+      : Options(options), Io(io), Pool(pool), Databases(databases), Functions(functions), Auth(auth), Rules(rules),
+        Now(std::move(now)), RemoteConfigBody(std::move(remoteConfigBody)) {}
+
+  const ServerOptions& Options;
+  net::io_context& Io;
+  net::thread_pool& Pool;
+  srv::Databases& Databases;
+  srv::Functions& Functions;
+  srv::Auth& Auth;
+  srv::AccessRules& Rules;
+  Clock Now;
+  std::string RemoteConfigBody;  // the answer of GET /v1/remoteConfig
+  std::optional<net::ssl::context> Tls;
+
+  std::atomic<std::size_t> QueuedRequests{0};
+  std::atomic<bool> Stopping{false};
+
+  // Open connections, so that Stop can close them and wait until they are gone.
+  std::size_t AddSession(std::weak_ptr<SessionBase> session);
+  void RemoveSession(std::size_t id);
+  std::size_t SessionCount();
+  void ShutdownSessions();
+  bool WaitForNoSessions(std::chrono::milliseconds timeout);
+
+ private:
+  std::mutex _sessionsMutex;
+  std::condition_variable _sessionsGone;
+  std::unordered_map<std::size_t, std::weak_ptr<SessionBase>> _sessions;
+  std::size_t _nextSession = 1;
+};
+
+// A request to open an event stream on a node, accepted by the rules.
+struct ListenTarget {
+  DatabaseImpl* Db = nullptr;
+  Path NodePath;
+  std::string Uid;
+  std::chrono::system_clock::time_point TokenExpiry;
+};
+
+// What handling a request gives: an answer, or a stream to open.
+struct Outcome {
+  std::optional<Response> Reply;
+  std::optional<ListenTarget> Listen;
+};
+
+// Handles one request (on a worker thread; may block briefly on the store).
+Outcome HandleRequest(Context& ctx, const Request& req);
+
+// An error answer in the database format: {"error": message}.
+Response DatabaseError(const Request& req, http::status status, const std::string& message);
+
+// Starts accepting connections on `acceptor` (already bound and listening).
+void StartAccepting(Context& ctx, net::ip::tcp::acceptor& acceptor);
+
+}  // namespace srv

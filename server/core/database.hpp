@@ -1,0 +1,134 @@
+// The realtime JSON database behind srv::Database: the live tree, write-through to the store, and
+// ordered delivery of node values to listeners (server-side callbacks and event streams).
+#pragma once
+
+#include "server/core/json_tree.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace srv {
+
+class Storage;
+
+// One value delivered to the listeners of one node.
+class Event {
+ public:
+  explicit Event(nlohmann::json value, std::shared_ptr<const std::vector<std::string>> readers = nullptr)
+      : Value(std::move(value)), Readers(std::move(readers)) {}
+  // The node's whole value in client form (null when the node is absent).
+  const nlohmann::json Value;
+  // For nodes readable by a list of users (match nodes): who may read the node after this change.
+  const std::shared_ptr<const std::vector<std::string>> Readers;
+  // The server-sent-events text of this value ("event: put" ...), built once and shared.
+  const std::shared_ptr<const std::string>& Sse() const;
+
+ private:
+  mutable std::once_flag _once;
+  mutable std::shared_ptr<const std::string> _sse;
+};
+
+// A listener of one node. Deliver is called in change order, outside the database's lock, from any thread.
+class Watcher {
+ public:
+  virtual ~Watcher() = default;
+  virtual void Deliver(const Event& event) = 0;
+  // Set when the listener is removed; a closed watcher gets no more values.
+  std::atomic<bool> Closed{false};
+};
+
+// Checks a write before it is stored, under the database's lock: gets the top-level node's value
+// before and after the write (client form; null when absent) and returns an error text to refuse it.
+using WriteCheck = std::function<std::optional<std::string>(const nlohmann::json& before, const nlohmann::json& after)>;
+
+// Thrown when a WriteCheck refuses a write; nothing was changed.
+struct WriteRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class DatabaseImpl {
+ public:
+  // Loads the database `name` from `storage`.
+  DatabaseImpl(std::string name, Storage& storage);
+  ~DatabaseImpl();
+
+  const std::string& Name() const { return _name; }
+
+  // The node at `path` in client form; null when absent.
+  nlohmann::json Read(const Path& path) const;
+  // A function of the current top-level node at `path[0]` (client form), read under the lock.
+  template <class F>
+  auto WithTopNode(const std::string& key, F&& f) const {
+    std::shared_lock lock(_mutex);
+    const nlohmann::json* node = FindNode(_tree, Path{key});
+    return f(node ? ToClient(*node) : nlohmann::json());
+  }
+  // Replaces the node at `path` with `value` (client form; null deletes) after `check` (may be null)
+  // accepts it; stores it, then queues the values for the listeners. Returns the stored value in
+  // client form. Throws TreeError (bad value), WriteRefused (check) or StorageError (nothing changed).
+  nlohmann::json Write(const Path& path, const nlohmann::json& value, const WriteCheck& check = nullptr);
+  // Atomic read-modify-write of the node at `path`.
+  void Update(const Path& path, const std::function<nlohmann::json(const nlohmann::json&)>& fn);
+
+  // Adds a listener of `path`: it gets the current value first, then the value after every change that
+  // touches the node. Returns an id for RemoveWatcher.
+  std::size_t AddWatcher(const Path& path, std::shared_ptr<Watcher> watcher);
+  void RemoveWatcher(std::size_t id);
+  // Removes every listener (at shutdown); returns them so the caller decides when they are destroyed.
+  std::vector<std::shared_ptr<Watcher>> DetachAll();
+
+  // Makes events at or below a top-level node carry the list of users who may read that node;
+  // `readersOf` gets the top-level node in stored form (lists as objects keyed "0", "1", ...), or null.
+  void SetReaders(std::function<std::vector<std::string>(const nlohmann::json& topNode)> readersOf);
+
+  // Runs queued deliveries on this thread unless another thread (or this one, further up) already does.
+  void Drain();
+
+ private:
+  struct TrieNode {
+    std::map<std::string, std::unique_ptr<TrieNode>, std::less<>> Children;
+    // Copy-on-write list, so a delivery can hold a snapshot without the lock.
+    std::shared_ptr<const std::vector<std::shared_ptr<Watcher>>> Watchers;
+  };
+  struct Pending {
+    std::shared_ptr<const srv::Event> Event;
+    std::shared_ptr<const std::vector<std::shared_ptr<Watcher>>> Targets;
+  };
+  struct Registration {
+    srv::Path Path;
+    std::shared_ptr<srv::Watcher> Watcher;
+  };
+
+  nlohmann::json WriteLocked(const Path& path, nlohmann::json stored, const WriteCheck& check);
+  std::shared_ptr<const Event> MakeEvent(const Path& watchPath, const nlohmann::json* stored) const;
+  void QueueDescendants(const TrieNode& node, Path& at, const nlohmann::json* before, const nlohmann::json* after,
+                        std::vector<Pending>& out) const;
+  void Queue(std::vector<Pending>&& items);
+
+  const std::string _name;
+  Storage& _storage;
+
+  mutable std::shared_mutex _mutex;  // guards the tree, the trie and the registrations
+  nlohmann::json _tree;              // stored form
+  TrieNode _trie;
+  std::unordered_map<std::size_t, Registration> _registrations;
+  std::size_t _nextId = 1;
+  std::function<std::vector<std::string>(const nlohmann::json&)> _readersOf;
+
+  std::mutex _deliveryMutex;  // guards the delivery queue; taken under _mutex, never the other way round
+  std::deque<Pending> _pending;
+  bool _draining = false;
+};
+
+}  // namespace srv

@@ -1,0 +1,238 @@
+// The SQLite store of the server.
+#include "server/core/storage.hpp"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace srv {
+namespace {
+
+// Finalizes a statement when it goes out of scope.
+struct Statement {
+  sqlite3_stmt* s = nullptr;
+  ~Statement() { sqlite3_finalize(s); }
+};
+
+void Bind(sqlite3_stmt* s, int i, std::string_view text) {
+  sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string Column(sqlite3_stmt* s, int i) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : std::string();
+}
+
+}  // namespace
+
+Storage::Storage(const std::filesystem::path& file, bool fullSync) {
+  if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string msg = _db ? sqlite3_errmsg(_db) : "out of memory";
+    sqlite3_close(_db);
+    _db = nullptr;
+    throw StorageError("cannot open " + file.string() + ": " + msg);
+  }
+  sqlite3_busy_timeout(_db, 5000);
+  try {
+    Exec("PRAGMA journal_mode=WAL");
+    Exec(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA foreign_keys=ON");
+    Exec("CREATE TABLE IF NOT EXISTS nodes (db TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,"
+         " PRIMARY KEY (db, key)) WITHOUT ROWID");
+    Exec("CREATE TABLE IF NOT EXISTS users (uid TEXT PRIMARY KEY, created_at INTEGER NOT NULL,"
+         " valid_since INTEGER NOT NULL DEFAULT 0)");
+    Exec("CREATE TABLE IF NOT EXISTS refresh_tokens (hash TEXT PRIMARY KEY, uid TEXT NOT NULL REFERENCES users(uid),"
+         " created_at INTEGER NOT NULL, revoked INTEGER NOT NULL DEFAULT 0)");
+    Exec("CREATE INDEX IF NOT EXISTS refresh_tokens_uid ON refresh_tokens(uid)");
+  } catch (...) {
+    sqlite3_close(_db);
+    _db = nullptr;
+    throw;
+  }
+  // Replaces SQLite's own checkpoint-on-commit.
+  sqlite3_wal_hook(_db, &Storage::OnWalCommit, this);
+  _checkpointer = std::thread([this, file] { RunCheckpoints(file); });
+}
+
+Storage::~Storage() {
+  {
+    std::lock_guard lock(_checkpointMutex);
+    _stopping = true;
+  }
+  _checkpointWake.notify_all();
+  if (_checkpointer.joinable()) _checkpointer.join();
+  sqlite3_close(_db);
+}
+
+int Storage::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+  if (pages >= 1000) {
+    auto* storage = static_cast<Storage*>(self);
+    {
+      std::lock_guard lock(storage->_checkpointMutex);
+      storage->_checkpointWanted = true;
+    }
+    storage->_checkpointWake.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+void Storage::RunCheckpoints(std::filesystem::path file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return;  // the log then only grows until the next start, which checkpoints it
+  }
+  sqlite3_busy_timeout(db, 1000);
+  std::unique_lock lock(_checkpointMutex);
+  while (!_stopping) {
+    _checkpointWake.wait_for(lock, std::chrono::seconds(5), [this] { return _checkpointWanted || _stopping; });
+    if (_stopping) break;
+    _checkpointWanted = false;
+    lock.unlock();
+    // A passive checkpoint copies what it can without blocking the writer.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+  }
+  lock.unlock();
+  sqlite3_close(db);
+}
+
+void Storage::Fail(const char* what) { throw StorageError(std::string(what) + ": " + sqlite3_errmsg(_db)); }
+
+void Storage::Exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "unknown error";
+    sqlite3_free(err);
+    throw StorageError(std::string("storage: ") + msg);
+  }
+}
+
+sqlite3_stmt* Storage::Prepare(const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(_db, sql, -1, &s, nullptr) != SQLITE_OK) Fail("storage: prepare");
+  return s;
+}
+
+std::vector<std::string> Storage::DatabaseNames() {
+  std::lock_guard lock(_mutex);
+  Statement st{Prepare("SELECT DISTINCT db FROM nodes ORDER BY db")};
+  std::vector<std::string> out;
+  while (sqlite3_step(st.s) == SQLITE_ROW) out.push_back(Column(st.s, 0));
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Storage::LoadDatabase(std::string_view db) {
+  std::lock_guard lock(_mutex);
+  Statement st{Prepare("SELECT key, value FROM nodes WHERE db = ?1 ORDER BY key")};
+  Bind(st.s, 1, db);
+  std::vector<std::pair<std::string, std::string>> out;
+  int rc;
+  while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) out.emplace_back(Column(st.s, 0), Column(st.s, 1));
+  if (rc != SQLITE_DONE) Fail("storage: load");
+  return out;
+}
+
+namespace {
+
+// Runs `body` inside one transaction; rolls back when it throws.
+template <class F>
+void Transaction(sqlite3* db, F&& body) {
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw StorageError(std::string("storage: begin: ") + sqlite3_errmsg(db));
+  try {
+    body();
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw StorageError(std::string("storage: commit: ") + sqlite3_errmsg(db));
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void Step(sqlite3* db, sqlite3_stmt* s) {
+  if (sqlite3_step(s) != SQLITE_DONE) throw StorageError(std::string("storage: write: ") + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+void Storage::PutChild(std::string_view db, std::string_view key, const std::optional<std::string>& json) {
+  std::lock_guard lock(_mutex);
+  Transaction(_db, [&] {
+    Statement del{Prepare("DELETE FROM nodes WHERE db = ?1 AND (key = ?2 OR key = '')")};
+    Bind(del.s, 1, db);
+    Bind(del.s, 2, key);
+    Step(_db, del.s);
+    if (json) {
+      Statement ins{Prepare("INSERT INTO nodes (db, key, value) VALUES (?1, ?2, ?3)")};
+      Bind(ins.s, 1, db);
+      Bind(ins.s, 2, key);
+      Bind(ins.s, 3, *json);
+      Step(_db, ins.s);
+    }
+  });
+}
+
+void Storage::PutRoot(std::string_view db, const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::lock_guard lock(_mutex);
+  Transaction(_db, [&] {
+    Statement del{Prepare("DELETE FROM nodes WHERE db = ?1")};
+    Bind(del.s, 1, db);
+    Step(_db, del.s);
+    Statement ins{Prepare("INSERT INTO nodes (db, key, value) VALUES (?1, ?2, ?3)")};
+    for (const auto& [key, value] : rows) {
+      sqlite3_reset(ins.s);
+      Bind(ins.s, 1, db);
+      Bind(ins.s, 2, key);
+      Bind(ins.s, 3, value);
+      Step(_db, ins.s);
+    }
+  });
+}
+
+std::vector<Storage::UserRow> Storage::LoadUsers() {
+  std::lock_guard lock(_mutex);
+  Statement st{Prepare("SELECT uid, valid_since FROM users")};
+  std::vector<UserRow> out;
+  while (sqlite3_step(st.s) == SQLITE_ROW) out.push_back({Column(st.s, 0), sqlite3_column_int64(st.s, 1)});
+  return out;
+}
+
+void Storage::InsertUser(std::string_view uid, std::int64_t createdAt, std::string_view refreshHash) {
+  std::lock_guard lock(_mutex);
+  Transaction(_db, [&] {
+    Statement u{Prepare("INSERT INTO users (uid, created_at, valid_since) VALUES (?1, ?2, 0)")};
+    Bind(u.s, 1, uid);
+    sqlite3_bind_int64(u.s, 2, createdAt);
+    Step(_db, u.s);
+    Statement t{Prepare("INSERT INTO refresh_tokens (hash, uid, created_at) VALUES (?1, ?2, ?3)")};
+    Bind(t.s, 1, refreshHash);
+    Bind(t.s, 2, uid);
+    sqlite3_bind_int64(t.s, 3, createdAt);
+    Step(_db, t.s);
+  });
+}
+
+std::optional<std::string> Storage::FindRefreshToken(std::string_view refreshHash) {
+  std::lock_guard lock(_mutex);
+  Statement st{Prepare("SELECT uid FROM refresh_tokens WHERE hash = ?1 AND revoked = 0")};
+  Bind(st.s, 1, refreshHash);
+  if (sqlite3_step(st.s) == SQLITE_ROW) return Column(st.s, 0);
+  return std::nullopt;
+}
+
+void Storage::RevokeUser(std::string_view uid, std::int64_t validSince) {
+  std::lock_guard lock(_mutex);
+  Transaction(_db, [&] {
+    Statement t{Prepare("UPDATE refresh_tokens SET revoked = 1 WHERE uid = ?1")};
+    Bind(t.s, 1, uid);
+    Step(_db, t.s);
+    Statement u{Prepare("UPDATE users SET valid_since = ?2 WHERE uid = ?1")};
+    Bind(u.s, 1, uid);
+    sqlite3_bind_int64(u.s, 2, validSince);
+    Step(_db, u.s);
+  });
+}
+
+}  // namespace srv

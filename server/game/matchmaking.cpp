@@ -1,0 +1,238 @@
+// Match making: the online queue, pairing, joining, cancelling and abandoning, and solo matches
+// against a computer opponent.
+#include <algorithm>
+
+#include "server/game/records.hpp"
+#include "server/game/service.hpp"
+#include "server/rules/engine.hpp"
+
+namespace game {
+
+using nlohmann::json;
+using namespace detail;
+
+namespace {
+
+// A queue entry: who waits, with which character, since when.
+json QueueEntry(const std::string& uid, const std::string& character, rules::Millis since) {
+  return {{"UserId", uid}, {"CharacterId", character}, {"Since", since}};
+}
+
+// The connection-check list of a new online match: nobody has answered yet.
+json LivenessList(const rules::SnapshotInfo& info) {
+  json list = json::array();
+  for (const rules::MatchUser& u : info.Users)
+    list.push_back({{"userId", u.Id}, {"isAlive", false}, {"StatusMessageKey", ""}});
+  return list;
+}
+
+}  // namespace
+
+// --- Online -------------------------------------------------------------------------------------
+
+json Service::MatchMakingOnline(const srv::CallContext& c, const json& data) {
+  if (Text(data, "matchType") != kOnlineType)
+    Invalid("Online matches are made with the match type \"matches\".");
+  const std::string character = Text(data, "characterId");
+  if (!_content.FindCharacter(character)) Invalid("There is no character \"" + character + "\".");
+  {
+    std::lock_guard lock(_usersMutex);
+    User& u = UserLocked(c.Uid);
+    if (u.CharacterId != character) {
+      u.CharacterId = character;
+      SaveUserLocked(u);
+    }
+  }
+  // Queueing again gives up a paired match that has not started.
+  RunPtr stale;
+  {
+    std::lock_guard lock(_registryMutex);
+    if (auto it = _pendingOf.find(c.Uid); it != _pendingOf.end())
+      stale = _runs.count(it->second) ? _runs[it->second] : nullptr;
+  }
+  if (stale) {
+    std::lock_guard lock(stale->Mutex);
+    if (!stale->Started && !stale->Over) Abandon(stale);
+  }
+  std::lock_guard lock(_registryMutex);
+  _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), c.Uid), _waiting.end());
+  _waiting.push_back(c.Uid);
+  _services.Databases.Get("match-queues").Write(c.Uid, QueueEntry(c.Uid, character, NowMs()));
+  PairLocked();
+  return {{"matchQueuePath", c.Uid}};
+}
+
+void Service::PairLocked() {
+  srv::Database& queues = _services.Databases.Get("match-queues");
+  while (_waiting.size() >= 2) {
+    const std::array<std::string, 2> uids = {_waiting[0], _waiting[1]};
+    _waiting.erase(_waiting.begin(), _waiting.begin() + 2);
+
+    auto run = std::make_shared<Run>();
+    run->Type = kOnlineType;
+    run->Id = NewMatchId();
+    run->Key = run->Type + "/" + run->Id;
+    run->Online = true;
+    run->CreatedAt = NowMs();
+    run->JoinDeadline = run->CreatedAt + static_cast<rules::Millis>(_options.JoinTimeoutSeconds * 1000);
+    std::array<rules::SpellSet, 2> sets{};
+    {
+      std::lock_guard users(_usersMutex);
+      for (int i = 0; i < 2; ++i) {
+        const User& u = UserLocked(uids[i]);
+        const rules::Character* ch = _content.FindCharacter(u.CharacterId);
+        if (!ch) ch = &_content.Characters.front();
+        sets[i] = ch->Spells;
+        run->Info.Users[i] =
+            rules::MatchUser{u.Id, u.Name, ch->Id, u.AvatarImageName, u.Rating, false, std::nullopt};
+      }
+    }
+    run->Info.Id = run->Id;
+    run->Info.ConfigId = _content.ConfigId;
+    run->Info.RevealDeckOrder = _options.RevealDeckOrder;
+    run->Info.UpdatedAt = run->CreatedAt;
+    run->State = rules::NewMatch(_content.Match, sets, NextSeed());
+
+    // Nobody else can see the run yet: write its nodes, then hand it out.
+    _services.Databases.Get(kOnlineType).Write(run->Id, rules::ToSnapshot(run->State, run->Info));
+    _services.Databases.Get("connection-check").Write(run->Id, LivenessList(run->Info));
+    SaveRun(*run);
+    _runs[run->Key] = run;
+    for (const std::string& uid : uids) {
+      _pendingOf[uid] = run->Key;
+      queues.Write(uid + "/matchPath", run->Id);
+    }
+    WatchLiveness(run);
+  }
+}
+
+json Service::MatchMakingJoin(const srv::CallContext& c, const json& data) {
+  if (Text(data, "matchType") != kOnlineType)
+    Invalid("Online matches are joined with the match type \"matches\".");
+  RunPtr run = FindRun(data);
+  std::lock_guard lock(run->Mutex);
+  if (run->Over) Refused("The match is no longer running.");
+  const int p = run->IndexOf(c.Uid);
+  if (p < 0) Denied("You are not a player of this match.");
+  if (run->Info.Users[p].IsJoined) return Done();
+  run->Info.Users[p].IsJoined = true;
+  const rules::Millis now = NowMs();
+  if (run->Info.Users[0].IsJoined && run->Info.Users[1].IsJoined) {
+    run->Started = true;
+    rules::StartClock(run->State, now);
+    std::lock_guard registry(_registryMutex);
+    for (const rules::MatchUser& u : run->Info.Users)
+      if (auto it = _pendingOf.find(u.Id); it != _pendingOf.end() && it->second == run->Key)
+        _pendingOf.erase(it);
+  }
+  Publish(*run, now);
+  return Done();
+}
+
+json Service::MatchMakingCancel(const srv::CallContext& c, const json& data) {
+  Params(data);
+  RunPtr pending;
+  {
+    std::lock_guard lock(_registryMutex);
+    _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), c.Uid), _waiting.end());
+    if (auto it = _pendingOf.find(c.Uid); it != _pendingOf.end() && _runs.count(it->second))
+      pending = _runs[it->second];
+    _services.Databases.Get("match-queues").Write(c.Uid, nullptr);
+  }
+  if (pending) {
+    std::lock_guard lock(pending->Mutex);
+    if (!pending->Started && !pending->Over) Abandon(pending);
+  }
+  return Done();
+}
+
+void Service::Abandon(const RunPtr& run) {
+  run->Over = true;
+  StopWatchingLiveness(*run);
+  _services.Databases.Get(run->Type).Write(run->Id, nullptr);
+  if (run->Online) _services.Databases.Get("connection-check").Write(run->Id, nullptr);
+  // Each player's queue entry goes too, unless the player has queued again since.
+  srv::Database& queues = _services.Databases.Get("match-queues");
+  for (const rules::MatchUser& u : run->Info.Users) {
+    queues.Update(u.Id, [&](const json& entry) {
+      return entry.is_object() && entry.value("matchPath", std::string()) == run->Id ? json() : entry;
+    });
+  }
+  Forget(*run);
+}
+
+void Service::LoadQueue() {
+  srv::Database& queues = _services.Databases.Get("match-queues");
+  const json all = queues.Read("");
+  std::vector<std::pair<rules::Millis, std::string>> waiting;
+  {
+    std::lock_guard lock(_registryMutex);
+    if (all.is_object()) {
+      for (const auto& [uid, entry] : all.items()) {
+        if (!entry.is_object()) continue;
+        if (!entry.contains("matchPath")) {
+          waiting.emplace_back(entry.value("Since", rules::Millis{0}), uid);
+        } else if (!_runs.count(std::string(kOnlineType) + "/" + entry.value("matchPath", std::string()))) {
+          queues.Write(uid, nullptr);  // paired into a match that no longer runs
+        }
+      }
+    }
+    std::sort(waiting.begin(), waiting.end());
+    for (auto& [since, uid] : waiting) _waiting.push_back(uid);
+    PairLocked();
+  }
+}
+
+// --- Solo ---------------------------------------------------------------------------------------
+
+json Service::MatchMakingSingle(const srv::CallContext& c, const json& data) {
+  if (Text(data, "matchType") != kSoloType)
+    Invalid("Solo matches are made with the match type \"single-matches\".");
+  const std::string difficultyId = Text(data, "difficultyId");
+  size_t index = 0;
+  while (index < _content.Difficulties.size() && _content.Difficulties[index].Id != difficultyId) ++index;
+  if (index == _content.Difficulties.size()) Invalid("There is no difficulty \"" + difficultyId + "\".");
+  const rules::Difficulty& d = _content.Difficulties[index];
+
+  auto run = std::make_shared<Run>();
+  run->Type = kSoloType;
+  run->Id = NewMatchId();
+  run->Key = run->Type + "/" + run->Id;
+  run->Online = false;
+  run->Started = true;
+  run->Computer = 1;
+  run->Play = d.Play;
+  run->DifficultyId = d.Id;
+  run->Ai.Seed(NextSeed());
+  const rules::Character* cpu = _content.FindCharacter(d.CharacterId);
+  const rules::Character* mine = nullptr;
+  {
+    std::lock_guard lock(_usersMutex);
+    const User& u = UserLocked(c.Uid);
+    if (!IsOpenLocked(u, index)) Refused("That difficulty opens once the one before it has been beaten.");
+    mine = _content.FindCharacter(u.CharacterId);
+    if (!mine) mine = &_content.Characters.front();
+    run->Info.Users[0] =
+        rules::MatchUser{u.Id, u.Name, mine->Id, u.AvatarImageName, u.Rating, true, std::nullopt};
+  }
+  const int cpuRating = _content.StartRating - 200 + 200 * static_cast<int>(index);
+  run->Info.Users[1] = rules::MatchUser{
+      "cpu:" + d.Id, d.OpponentName.For(c.Locale), cpu->Id, d.AvatarImageName, cpuRating, true, std::nullopt};
+  run->Info.Id = run->Id;
+  run->Info.ConfigId = _content.ConfigId;
+  run->Info.RevealDeckOrder = _options.RevealDeckOrder;
+  const rules::Millis now = NowMs();
+  run->CreatedAt = now;
+  run->State = rules::NewMatch(_content.Match, {mine->Spells, cpu->Spells}, NextSeed(), 0);
+  rules::StartClock(run->State, now);
+
+  std::lock_guard lock(run->Mutex);
+  {
+    std::lock_guard registry(_registryMutex);
+    _runs[run->Key] = run;
+  }
+  Publish(*run, now);
+  return {{"matchPath", run->Id}};
+}
+
+}  // namespace game

@@ -1,0 +1,146 @@
+// The game service of the backend: users, the opening and home data, online match making, solo
+// matches against computer opponents, and every game function, on top of the rules library.
+//
+// Databases it uses:
+//   "users"             users/<uid>: the user records (private to the server)
+//   "match-states"      <matchType>/<matchId>: the complete rules state of running matches (private)
+//   "matches", "single-matches"  <matchId>: the match snapshots the players read
+//   "match-queues"      <uid>: a waiting player's queue entry; "matchPath" once paired
+//   "connection-check"  <matchId>: the players' liveness list of an online match
+//   "ranking"           the top users by rating
+//
+// Sections: options; the service; its parts (users, home, match making, games) are in the .cpp files
+// of the same names.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "server/core/services.hpp"
+#include "server/rules/content.hpp"
+#include "server/rules/snapshot.hpp"
+#include "server/rules/state.hpp"
+
+namespace game {
+
+// Settings of the service, from the "game" section of the server's config file.
+struct Options {
+  std::string ContentDir;             // the content files; empty: the source tree's server/content
+  double ComputerPace = 1.0;          // multiplies the computer's thinking pauses; 0 acts at once
+  double JoinTimeoutSeconds = 30;     // a paired match that both players have not joined by then is abandoned
+  double NextGameDelaySeconds = 1.5;  // between the snapshot that ends a game and the next game's
+  double ForceEndAfterSeconds = 40;   // how long an opponent must have been shown not alive
+  int SweepIntervalMs = 1000;         // how often turn limits and time-outs are checked; 0: only by Tick()
+  bool RevealDeckOrder = false;       // list the deck in draw order in snapshots (for debugging only)
+  std::optional<uint64_t> Seed;       // fixes every random choice (tests); none: unpredictable seeds
+
+  // Reads the options; throws std::runtime_error naming a bad setting.
+  static Options FromJson(const nlohmann::json& config);
+};
+
+class Service : public std::enable_shared_from_this<Service> {
+ public:
+  Service(srv::Services& services, Options options, rules::Content content);
+  ~Service();
+
+  // Registers every function and resumes the queue and the running matches from storage.
+  void Start();
+  // Checks turn limits, join time-outs, pending next games and the computer's moves at the current
+  // time. Runs every SweepIntervalMs; tests call it after moving their clock.
+  void Tick();
+
+  const rules::Content& Content() const { return _content; }
+  const Options& Settings() const { return _options; }
+
+  // The number of matches being run (not yet over or abandoned).
+  size_t RunningMatches() const;
+
+  // The service's own records (records.hpp).
+  struct User;
+  struct Run;
+  using RunPtr = std::shared_ptr<Run>;
+
+ private:
+  // --- users.cpp
+  nlohmann::json LookupUser(const srv::CallContext& c, const nlohmann::json& data);
+  nlohmann::json CompleteTutorial(const srv::CallContext& c, const nlohmann::json& data);
+  nlohmann::json UpdateUserName(const srv::CallContext& c, const nlohmann::json& data);
+  nlohmann::json UpdateAvatarImageName(const srv::CallContext& c, const nlohmann::json& data);
+  void LoadUsers();
+  User& UserLocked(const std::string& uid);  // creates the record at first use; _usersMutex held
+  void SaveUserLocked(const User& u);
+  void RankLocked(const User& before, const User& after);
+  void WriteRankingLocked();
+  static nlohmann::json UserJson(const User& u);
+
+  // --- home.cpp
+  nlohmann::json InitialLoad(const srv::CallContext& c, const nlohmann::json& data);
+  nlohmann::json HomeAll(const srv::CallContext& c, const nlohmann::json& data);
+  nlohmann::json HomeJson(const std::string& uid, const std::string& locale);
+  bool IsOpenLocked(const User& u, size_t difficulty) const;
+
+  // --- matchmaking.cpp
+  nlohmann::json MatchMakingOnline(const srv::CallContext& c, const nlohmann::json& data);
+  nlohmann::json MatchMakingJoin(const srv::CallContext& c, const nlohmann::json& data);
+  nlohmann::json MatchMakingCancel(const srv::CallContext& c, const nlohmann::json& data);
+  nlohmann::json MatchMakingSingle(const srv::CallContext& c, const nlohmann::json& data);
+  void LoadQueue();
+  void PairLocked();                // _registryMutex held
+  void Abandon(const RunPtr& run);  // run->Mutex held
+  std::string NewMatchId();
+
+  // --- games.cpp
+  nlohmann::json GameAction(const srv::CallContext& c, const nlohmann::json& data, rules::ActionKind kind);
+  nlohmann::json CastSpell(const srv::CallContext& c, const nlohmann::json& data);
+  nlohmann::json ForceEndMatch(const srv::CallContext& c, const nlohmann::json& data);
+  RunPtr FindRun(const nlohmann::json& data);
+  RunPtr FindRunByKey(const std::string& key);
+  void LoadRuns();
+  void Publish(Run& run, rules::Millis now);  // run.Mutex held: snapshot, storage, what comes next
+  void CatchUp(Run& run, rules::Millis now, bool computerToo);
+  void FinishMatch(Run& run);  // ratings, rewards, liveness watch
+  void ScheduleWake(const std::string& key, rules::Millis at);
+  void ScheduleSweep();
+  void WatchLiveness(const RunPtr& run);
+  void SeenLiveness(Run& run, const nlohmann::json& list);
+  void StopWatchingLiveness(Run& run);
+  void SaveRun(const Run& run);
+  void Forget(Run& run);
+  rules::Millis ComputerDelay(Run& run);
+
+  rules::Millis NowMs() const;
+  uint64_t NextSeed();
+
+  srv::Services& _services;
+  Options _options;
+  rules::Content _content;
+
+  // Users and the ranking.
+  mutable std::mutex _usersMutex;
+  std::map<std::string, User> _users;
+  std::set<std::pair<int, std::string>> _byRating;  // (-rating, uid)
+
+  // The queue and the running matches. Lock order: a run's mutex, then _registryMutex, then
+  // _usersMutex; the liveness mutex is taken alone.
+  mutable std::mutex _registryMutex;
+  std::vector<std::string> _waiting;              // uids in the order they joined the queue
+  std::map<std::string, RunPtr> _runs;            // "<matchType>/<matchId>" -> run
+  std::map<std::string, std::string> _pendingOf;  // uid -> key of the paired match not yet started
+  std::mutex _seedMutex;
+  uint64_t _seedState = 0;
+};
+
+// The fixed texts of the service.
+inline constexpr const char* kOnlineType = "matches";
+inline constexpr const char* kSoloType = "single-matches";
+
+}  // namespace game

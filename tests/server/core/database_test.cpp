@@ -1,0 +1,151 @@
+// The realtime database through the plug-in API: reads, writes, atomic updates, ordered listeners, persistence.
+#include "server/core/database.hpp"
+#include "server/core/services.hpp"
+#include "server/core/storage.hpp"
+#include "tests/server/core/support/test_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+namespace srv {
+namespace {
+
+using nlohmann::json;
+
+// A store and databases on a temporary directory, reopened on demand.
+class DatabaseTest : public ::testing::Test {
+ protected:
+  DatabaseTest() { Open(); }
+  void Open() {
+    dbs.reset();
+    storage = std::make_unique<Storage>(dir.Path() / "store.db", false);
+    dbs = std::make_unique<Databases>(*storage);
+  }
+  srvtest::TempDir dir;
+  std::unique_ptr<Storage> storage;
+  std::unique_ptr<Databases> dbs;
+};
+
+// Collects the values a listener gets.
+struct Recorder {
+  std::mutex mutex;
+  std::vector<json> values;
+  std::function<void(const json&)> Callback() {
+    return [this](const json& v) {
+      std::lock_guard lock(mutex);
+      values.push_back(v);
+    };
+  }
+  std::vector<json> Take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(values, {});
+  }
+};
+
+TEST_F(DatabaseTest, WritesAreReadBackWithListsAsArrays) {
+  auto& db = dbs->Get("matches");
+  db.Write("m1", {{"Users", {{{"Id", "u1"}}, {{"Id", "u2"}}}}, {"GameCount", 1}});
+  EXPECT_EQ(db.Read("m1/Users/1/Id"), "u2");
+  EXPECT_TRUE(db.Read("m1/Users").is_array());
+  EXPECT_EQ(db.Read("/m1/GameCount/"), 1);
+  EXPECT_TRUE(db.Read("m2").is_null());
+  db.Write("m1/Users", nullptr);
+  EXPECT_EQ(db.Read(""), json::parse(R"({"m1": {"GameCount": 1}})"));
+  db.Write("m1/GameCount", nullptr);
+  EXPECT_TRUE(db.Read("").is_null());
+  EXPECT_THROW(db.Write("a/../b", 1), std::invalid_argument);
+  EXPECT_THROW(db.Write("a", json{{"b.c", 1}}), std::invalid_argument);
+}
+
+TEST_F(DatabaseTest, EveryChangeSurvivesReopeningTheStore) {
+  auto& db = dbs->Get("ranking");
+  db.Write("", json::array({json{{"Id", "a"}}, json{{"Id", "b"}}}));
+  dbs->Get("matches").Write("m/x/y", "deep");
+  dbs->Get("matches").Write("n", 3);
+  dbs->Get("matches").Write("n", nullptr);
+  dbs->Get("scalar").Write("", 42);
+  dbs->Get("scalar").Write("k", true);  // replaces the scalar root
+  Open();
+  EXPECT_EQ(dbs->Get("ranking").Read(""), json::parse(R"([{"Id": "a"}, {"Id": "b"}])"));
+  EXPECT_EQ(dbs->Get("matches").Read(""), json::parse(R"({"m": {"x": {"y": "deep"}}})"));
+  EXPECT_EQ(dbs->Get("scalar").Read(""), json::parse(R"({"k": true})"));
+}
+
+TEST_F(DatabaseTest, AListenerGetsTheCurrentValueThenEveryChangeInOrder) {
+  auto& db = dbs->Get("matches");
+  db.Write("m/n", 0);
+  Recorder node, parent, child, other;
+  db.Watch("m", node.Callback());
+  db.Watch("", parent.Callback());
+  db.Watch("m/n", child.Callback());
+  db.Watch("z", other.Callback());
+  EXPECT_EQ(node.Take(), (std::vector<json>{json{{"n", 0}}}));
+  parent.Take();
+  child.Take();
+  EXPECT_EQ(other.Take(), (std::vector<json>{nullptr}));
+
+  for (int i = 1; i <= 50; ++i) db.Write("m/n", i);
+  db.Write("m/n", 50);               // no change: no value
+  db.Write("m/side", "s");           // below the node, beside the child
+  db.Write("m", json{{"n", 51}});    // the child changes from above
+  db.Write("m", nullptr);            // deleted: delivered as null
+  const auto values = node.Take();
+  ASSERT_EQ(values.size(), 53u);
+  for (int i = 1; i <= 50; ++i) EXPECT_EQ(values[i - 1], json({{"n", i}}));
+  EXPECT_EQ(values[50], json({{"n", 50}, {"side", "s"}}));
+  EXPECT_EQ(values[51], json({{"n", 51}}));
+  EXPECT_TRUE(values[52].is_null());
+  EXPECT_EQ(child.Take().size(), 52u);  // 50 changes, the write from above, the deletion
+  EXPECT_EQ(parent.Take().size(), 53u);
+  EXPECT_TRUE(other.Take().empty());
+}
+
+TEST_F(DatabaseTest, UnwatchStopsTheValues) {
+  auto& db = dbs->Get("matches");
+  Recorder r;
+  const auto id = db.Watch("m", r.Callback());
+  db.Write("m", 1);
+  db.Unwatch(id);
+  db.Write("m", 2);
+  EXPECT_EQ(r.Take(), (std::vector<json>{nullptr, 1}));
+}
+
+TEST_F(DatabaseTest, ConcurrentUpdatesAreAtomicAndListenersSeeEveryValueInOrder) {
+  auto& db = dbs->Get("counters");
+  Recorder r;
+  db.Watch("c", r.Callback());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) db.Update("c", [](const json& v) { return v.is_null() ? 1 : v.get<int>() + 1; });
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(db.Read("c"), 400);
+  const auto values = r.Take();
+  ASSERT_EQ(values.size(), 401u);
+  for (int i = 1; i <= 400; ++i) EXPECT_EQ(values[i], i);
+}
+
+TEST_F(DatabaseTest, ACallbackMayWriteToTheDatabaseItListensTo) {
+  auto& db = dbs->Get("echo");
+  Recorder r;
+  db.Watch("out", r.Callback());
+  db.Watch("in", [&db](const json& v) {
+    if (!v.is_null()) db.Write("out", v.get<int>() * 2);
+  });
+  db.Write("in", 21);
+  EXPECT_EQ(db.Read("out"), 42);
+  EXPECT_EQ(r.Take(), (std::vector<json>{nullptr, 42}));
+}
+
+TEST_F(DatabaseTest, AThrowingUpdateChangesNothing) {
+  auto& db = dbs->Get("matches");
+  db.Write("m", 1);
+  EXPECT_THROW(db.Update("m", [](const json&) -> json { throw std::runtime_error("no"); }), std::runtime_error);
+  EXPECT_EQ(db.Read("m"), 1);
+}
+
+}  // namespace
+}  // namespace srv

@@ -1,0 +1,181 @@
+// Event streams (current value, ordered changes, keep-alives, expiry, slow listeners), functions off the
+// IO threads, HTTPS, and shutdown with open listeners.
+#include "tests/server/core/support/test_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+namespace srvtest {
+namespace {
+
+using nlohmann::json;
+namespace http = boost::beast::http;
+
+// A ranking that every signed-in user may listen to.
+class ListenerTest : public ::testing::Test {
+ protected:
+  explicit ListenerTest(TestServer::Configure configure = {}) : server(std::move(configure)), user(server.SignUp()) {}
+  TestServer server;
+  Tokens user;
+};
+
+TEST_F(ListenerTest, AListenerGetsTheCurrentValueAndThenEveryChangeInOrder) {
+  auto& ranking = server.Db("ranking");
+  ranking.Write("", json::array({json{{"Id", "first"}}}));
+  std::vector<std::unique_ptr<EventStreamClient>> listeners;
+  for (int i = 0; i < 5; ++i) listeners.push_back(std::make_unique<EventStreamClient>(server.Port(), "ranking", "", user.IdToken));
+  auto child = std::make_unique<EventStreamClient>(server.Port(), "ranking", "0/Rating", user.IdToken);
+  for (auto& l : listeners) {
+    ASSERT_EQ(l->Status(), 200);
+    const auto first = l->Next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Name, "put");
+    EXPECT_EQ(first->Data, json::parse(R"({"path": "/", "data": [{"Id": "first"}]})"));
+  }
+  EXPECT_TRUE(child->Next()->Data["data"].is_null());
+  for (int i = 1; i <= 100; ++i) ranking.Write("0/Rating", i);
+  for (auto& l : listeners) {
+    for (int i = 1; i <= 100; ++i) {
+      const auto e = l->Next();
+      ASSERT_TRUE(e) << i;
+      EXPECT_EQ(e->Data["data"], json::parse(R"([{"Id": "first", "Rating": )" + std::to_string(i) + "}]")) << i;
+    }
+  }
+  for (int i = 1; i <= 100; ++i) EXPECT_EQ(child->Next()->Data["data"], i);
+  ranking.Write("", nullptr);
+  EXPECT_TRUE(listeners[0]->Next()->Data["data"].is_null());
+  EXPECT_TRUE(child->Next()->Data["data"].is_null());
+}
+
+TEST_F(ListenerTest, AFreshListenAfterARestartGivesThePersistedValue) {
+  server.Db("ranking").Write("", json::array({json{{"Id", "kept"}, {"Rating", 1}}}));
+  {
+    EventStreamClient before(server.Port(), "ranking", "", user.IdToken);
+    ASSERT_TRUE(before.Next());
+    server.Restart();
+    EXPECT_TRUE(before.WaitClosed());  // the old server closed it
+  }
+  EventStreamClient after(server.Port(), "ranking", "", user.IdToken);
+  ASSERT_EQ(after.Status(), 200);
+  EXPECT_EQ(after.Next()->Data["data"], json::parse(R"([{"Id": "kept", "Rating": 1}])"));
+}
+
+class ShortTimersTest : public ListenerTest {
+ protected:
+  ShortTimersTest()
+      : ListenerTest([](srv::ServerOptions& o) { o.KeepAliveInterval = std::chrono::milliseconds(50); }) {}
+};
+
+TEST_F(ShortTimersTest, IdleListenersGetKeepAlives) {
+  EventStreamClient listener(server.Port(), "ranking", "", user.IdToken);
+  ASSERT_EQ(listener.Next()->Name, "put");
+  const auto e = listener.Next(std::chrono::seconds(5), true);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Name, "keep-alive");
+  EXPECT_TRUE(e->Data.is_null());
+}
+
+TEST_F(ShortTimersTest, AListenerWhoseTokenExpiresIsToldAndClosed) {
+  EventStreamClient listener(server.Port(), "ranking", "", user.IdToken);
+  ASSERT_EQ(listener.Next()->Name, "put");
+  server.Clock().Advance(std::chrono::seconds(3600));
+  const auto e = listener.Next();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Name, "auth_revoked");
+  EXPECT_TRUE(listener.WaitClosed());
+}
+
+class SlowListenerTest : public ListenerTest {
+ protected:
+  SlowListenerTest() : ListenerTest([](srv::ServerOptions& o) { o.MaxListenerQueueEvents = 4; }) {}
+};
+
+TEST_F(SlowListenerTest, AListenerThatDoesNotReadIsClosedAndOthersCarryOn) {
+  EventStreamClient slow(server.Port(), "ranking", "", user.IdToken);
+  ASSERT_EQ(slow.Status(), 200);
+  const std::string big(128 << 10, 'x');
+  for (int i = 0; i < 200; ++i) server.Db("ranking").Write("", json::array({json{{"Pad", big}, {"N", i}}}));
+  // The listener now reads: it gets some values, then the end of the stream instead of all 200.
+  int received = 0;
+  while (auto e = slow.Next(std::chrono::seconds(5))) {
+    if (e->Name == "put") ++received;
+  }
+  EXPECT_LT(received, 201);
+  EXPECT_TRUE(slow.WaitClosed());
+  EventStreamClient fresh(server.Port(), "ranking", "", user.IdToken);
+  EXPECT_EQ(fresh.Next()->Data["data"][0]["N"], 199);
+}
+
+TEST(HttpSessionWorkers, ABlockedFunctionDoesNotStopEventsOrOtherRequests) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool release = false;
+  TestServer server([&](srv::ServerOptions& o) {
+    o.Workers = 2;
+    o.Install = [&](srv::Services& s) {
+      s.Functions.Register("wait", [&](const srv::CallContext&, const json&) {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return release; });
+        return json("released");
+      });
+    };
+  });
+  const Tokens t = server.SignUp();
+  EventStreamClient listener(server.Port(), "ranking", "", t.IdToken);
+  ASSERT_TRUE(listener.Next());
+  auto blocked = std::async(std::launch::async, [&] { return HttpClient(server.Port()).Call("wait", json::object(), t.IdToken); });
+  server.Db("ranking").Write("", 1);
+  EXPECT_EQ(listener.Next()->Data["data"], 1);
+  HttpClient client(server.Port());
+  EXPECT_EQ(client.Request(http::verb::get, "/v1/remoteConfig").Status, 200);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_EQ(blocked.get().Json()["result"], "released");
+}
+
+TEST(HttpSessionContinue, AClientThatAsksBeforeSendingItsBodyIsToldToGoOn) {
+  TestServer server;
+  HttpClient client(server.Port());
+  const std::string answer = client.Raw(
+      "POST /v1/accounts:signUp HTTP/1.1\r\nHost: x\r\nConnection: close\r\nExpect: 100-continue\r\n"
+      "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(answer.rfind("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+}
+
+TEST(HttpSessionTls, TheServerSpeaksHttpsWithACertificateAndKey) {
+  TempDir certs;
+  const auto [cert, key] = WriteSelfSignedCertificate(certs.Path());
+  TestServer server([&](srv::ServerOptions& o) {
+    o.TlsCert = cert;
+    o.TlsKey = key;
+  });
+  ASSERT_TRUE(server.Server().Tls());
+  const Tokens t = server.SignUp();  // over HTTPS
+  HttpClient client(server.Port(), true);
+  EXPECT_EQ(client.Get("ranking", "", t.IdToken).Status, 200);
+  HttpClient plain(server.Port());
+  EXPECT_THROW(plain.Get("ranking", "", t.IdToken), std::exception);
+}
+
+TEST(HttpSessionShutdown, StopClosesListenersAndPendingConnections) {
+  auto server = std::make_unique<TestServer>();
+  const Tokens t = server->SignUp();
+  std::vector<std::unique_ptr<EventStreamClient>> listeners;
+  for (int i = 0; i < 20; ++i) listeners.push_back(std::make_unique<EventStreamClient>(server->Port(), "ranking", "", t.IdToken));
+  for (auto& l : listeners) ASSERT_TRUE(l->Next());
+  HttpClient idle(server->Port());
+  ASSERT_EQ(idle.Request(http::verb::get, "/v1/remoteConfig").Status, 200);  // leaves a keep-alive connection
+  const auto started = std::chrono::steady_clock::now();
+  server->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  for (auto& l : listeners) EXPECT_TRUE(l->WaitClosed());
+}
+
+}  // namespace
+}  // namespace srvtest

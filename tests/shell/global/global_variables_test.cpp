@@ -1,0 +1,37 @@
+// The cross-screen state and the match description each entry point writes.
+#include "shell/global/global_variables.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Orvane::Scripts::Common::GlobalVariables;
+using Orvane::Scripts::Common::MatchInfoEntity;
+
+TEST(MatchInfoEntity, EachEntryPointWritesItsRowOfValues) {
+  struct Row {
+    const char* entry;
+    MatchInfoEntity made;
+    MatchInfoEntity expected;
+  };
+  const Row rows[] = {
+      {"online match found", MatchInfoEntity::OnlineMatch("m-17", 1), {"matches", "m-17", true, 1, false}},
+      {"solo match made", MatchInfoEntity::SoloMatch("s-3"), {"single-matches", "s-3", false, 0, false}},
+      {"tutorial", MatchInfoEntity::Tutorial(), {"", "", false, 0, true}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.made, row.expected) << row.entry;
+}
+
+TEST(GlobalVariables, StartEmptyAndKeepWhatIsSetUntilReplaced) {
+  EXPECT_FALSE(GlobalVariables::MatchInfo().has_value());
+  EXPECT_EQ(GlobalVariables::HomeEntity(), nullptr);
+  EXPECT_EQ(GlobalVariables::MasterDataEntity(), nullptr);
+
+  GlobalVariables::SetMatchInfo(MatchInfoEntity::SoloMatch("s-1"));
+  EXPECT_EQ(GlobalVariables::MatchInfo(), MatchInfoEntity::SoloMatch("s-1"));
+  EXPECT_EQ(GlobalVariables::MatchInfo(), MatchInfoEntity::SoloMatch("s-1"));  // reading does not clear
+  GlobalVariables::SetMatchInfo(MatchInfoEntity::OnlineMatch("m-2", 0));
+  EXPECT_EQ(GlobalVariables::MatchInfo(), MatchInfoEntity::OnlineMatch("m-2", 0));
+}
+
+}  // namespace
