@@ -24,7 +24,7 @@ std::shared_ptr<Sprite> SoftDot() {
       const float dx = (x + 0.5f) / kSize * 2 - 1, dy = (y + 0.5f) / kSize * 2 - 1;
       const float d = std::sqrt(dx * dx + dy * dy);
       const float a = std::clamp(1 - d, 0.0f, 1.0f);
-      px[y * bmp->PitchPixels() + x] = (static_cast<std::uint32_t>(a * a * 255) << 24) | 0xFFFFFFu;
+      px[y * bmp->PitchPixels() + x] = (static_cast<std::uint32_t>(std::sqrt(a) * a * 255) << 24) | 0xFFFFFFu;
     }
   }
   bmp->Changed();
@@ -47,8 +47,8 @@ ParticleSettings ParticleSettings::Burst(int count) {
   s.lifetimeMax = 0.8f;
   s.speedMin = 300;
   s.speedMax = 700;
-  s.sizeMin = 16;
-  s.sizeMax = 36;
+  s.sizeMin = 24;
+  s.sizeMax = 48;
   s.drag = 2.5f;
   s.startColor = Rgba(0xFFE08AFF);
   s.endColor = Rgba(0xFF602000);
@@ -66,8 +66,8 @@ ParticleSettings ParticleSettings::Sparkles() {
   s.lifetimeMax = 0.9f;
   s.speedMin = 10;
   s.speedMax = 40;
-  s.sizeMin = 8;
-  s.sizeMax = 18;
+  s.sizeMin = 14;
+  s.sizeMax = 28;
   s.endSize = 0;
   s.startColor = Rgba(0xFFFFFFFF);
   s.endColor = Rgba(0xFFF3A000);
@@ -103,13 +103,13 @@ ParticleSettings ParticleSettings::Portal() {
   ParticleSettings s;
   s.duration = 1;
   s.loop = true;
-  s.rate = 80;
+  s.rate = 140;
   s.lifetimeMin = 0.6f;
   s.lifetimeMax = 1.0f;
   s.speedMin = -60;
   s.speedMax = -30;  // inwards
-  s.sizeMin = 10;
-  s.sizeMax = 22;
+  s.sizeMin = 16;
+  s.sizeMax = 30;
   s.endSize = 0.1f;
   s.startColor = Rgba(0xB070FFFF);
   s.endColor = Rgba(0x4020C000);
