@@ -314,14 +314,14 @@ void ListenersOnOneNode(benchmark::State& state) {
   const int listeners = static_cast<int>(state.range(0));
   const std::string token = SignUp();
   for (auto _ : state) {
-    const double rssBefore = ServerRssMiB();
+    static const double rssAtStart = ServerRssMiB();  // before any listener of any run
     ListenerPool pool(4);
     const auto opening = std::chrono::steady_clock::now();
     pool.Open(listeners, "fanout" + std::to_string(listeners), token);
     state.counters["open_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
     const double rss = ServerRssMiB();
     state.counters["server_rss_MiB"] = rss;
-    state.counters["KiB_per_listener"] = (rss - rssBefore) * 1024.0 / listeners;
+    state.counters["KiB_per_listener"] = (rss - rssAtStart) * 1024.0 / listeners;  // an upper bound
     // Ten writes, 100 ms apart, each reaching every listener.
     const std::int64_t expected = 10LL * listeners;
     BlockingClient c;

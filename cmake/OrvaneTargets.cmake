@@ -5,7 +5,9 @@ target_compile_options(orvane_options INTERFACE -Wall -Wextra -Wpedantic -Werror
 target_include_directories(orvane_options INTERFACE "${PROJECT_SOURCE_DIR}")
 target_compile_definitions(orvane_options INTERFACE ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 if(ORVANE_SANITIZE)
-  target_compile_options(orvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC's maybe-uninitialized analysis gives false alarms inside the standard library once the
+  # sanitizers instrument it; the plain build keeps the warning as an error.
+  target_compile_options(orvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
   target_link_options(orvane_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -47,7 +49,7 @@ endfunction()
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt, in name order,
 # so that several owners can add folders side by side without editing a shared list.
 function(orvane_add_subdirs)
-  file(GLOB children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  file(GLOB children CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
   list(SORT children)
   foreach(child ${children})
     if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")

@@ -6,7 +6,23 @@
 #include <exception>
 #include <utility>
 
+#include "backend/common/backend_database_node.hpp"
+#include "shell/localization/localization.hpp"
+
 namespace Orvane::Scripts::Match::Common {
+
+namespace {
+
+// The localized text of a key; a key the table lacks is shown as it is.
+std::string LocalizedText(const std::string& key) {
+  const Scripts::Common::Localization& table = Scripts::Common::Localization::Instance();
+  return table.Contains(key) ? table.Text(key) : key;
+}
+
+}  // namespace
+
+ConnectionChecker::ConnectionChecker(const Scripts::Common::MatchInfoEntity& matchInfo, std::string myId)
+    : ConnectionChecker(matchInfo, std::move(myId), Scripts::Common::BackendDatabaseNodeOpener(), LocalizedText) {}
 
 ConnectionChecker::ConnectionChecker(const Scripts::Common::MatchInfoEntity& matchInfo, std::string myId,
                                      DatabaseNodeOpener openNode, TextLookup text)

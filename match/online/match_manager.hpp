@@ -10,7 +10,7 @@
 
 #include "match/common/match_manager_base.hpp"
 #include "match/connection/database_node.hpp"
-#include "match/online/model.hpp"
+#include "backend/models/match_model.hpp"
 #include "shell/global/match_info_entity.hpp"
 
 namespace Orvane::Scripts::Match::Common {
@@ -49,6 +49,13 @@ class MatchManager final : public MatchManagerBase {
   int64_t PushedSnapshots() const { return _pushed; }
 
  private:
+  struct Parts {
+    Scripts::Common::MatchInfoEntity MatchInfo;
+    std::string MyId;
+    std::shared_ptr<DatabaseNode> Node;
+  };
+  static Parts FromGlobals();
+  explicit MatchManager(Parts parts);
   void HandleMatchChanged(const NodeValueEvent& event);
 
   Model _model;

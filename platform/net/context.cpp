@@ -1,6 +1,9 @@
 // The client context and its applications.
 #include "platform/net/context.hpp"
 
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -75,7 +78,20 @@ std::shared_ptr<Context> Context::Create(Settings settings) {
 
 std::shared_ptr<Context> Context::Default() {
   std::lock_guard lock(gDefaultMutex);
-  if (!gDefault) gDefault = Create(gDefaultSettings.value_or(Settings{}));
+  if (!gDefault) {
+    gDefault = Create(gDefaultSettings.value_or(Settings{}));
+    // Handles to the default context sit in other statics and may be released late in the
+    // program's exit; its threads are stopped first, while the logger they use still exists.
+    spdlog::default_logger();
+    std::atexit([] {
+      std::shared_ptr<Context> context;
+      {
+        std::lock_guard lock(gDefaultMutex);
+        context = gDefault;
+      }
+      if (context) context->Shutdown();
+    });
+  }
   return gDefault;
 }
 

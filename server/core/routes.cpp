@@ -314,7 +314,26 @@ Response DatabaseError(const Request& req, http::status status, const std::strin
 
 // ---- Dispatch ----------------------------------------------------------------------------------
 
+namespace {
+
+Outcome Dispatch(Context& ctx, const Request& req);
+
+}  // namespace
+
 Outcome HandleRequest(Context& ctx, const Request& req) {
+  Outcome out = Dispatch(ctx, req);
+  if (Log().should_log(spdlog::level::debug)) {
+    // The path only: the query may carry a token.
+    const std::string_view target(req.target().data(), req.target().size());
+    Log().debug("request method={} path={} status={}", std::string(req.method_string()),
+                std::string(target.substr(0, target.find('?'))), out.Reply ? out.Reply->result_int() : 200u);
+  }
+  return out;
+}
+
+namespace {
+
+Outcome Dispatch(Context& ctx, const Request& req) {
   const std::string_view target(req.target().data(), req.target().size());
   const auto q = target.find('?');
   const std::string_view path = target.substr(0, q);
@@ -343,5 +362,7 @@ Outcome HandleRequest(Context& ctx, const Request& req) {
     return {DatabaseError(req, http::status::internal_server_error, "internal error"), std::nullopt};
   }
 }
+
+}  // namespace
 
 }  // namespace srv

@@ -77,9 +77,11 @@ class Database {
   // Atomic read-modify-write: `fn` gets the current value (as Read gives it) and returns the new one.
   // `fn` runs under the database's lock: it must not call back into this database.
   void Update(std::string_view path, std::function<nlohmann::json(const nlohmann::json& current)> fn);
-  // A server-side listener: `cb` gets the current value at once, then the whole value after every change
-  // that touches the node. Callbacks run on the thread that made the change, after the change is stored,
-  // never under the database's lock; they may call into the database. Returns an id for Unwatch.
+  // A server-side listener: `cb` gets the current value first, then the whole value after every change
+  // that touches the node (at, below or above it), in the order of the changes. Callbacks run after the
+  // change is stored, outside the database's lock, on the thread of a writer (usually the one that made
+  // the change, possibly before Watch or Write returns on another thread); they may call into the
+  // database but should be quick, as they hold up later values. Returns an id for Unwatch.
   std::size_t Watch(std::string_view path, std::function<void(const nlohmann::json& value)> cb);
   // Removes a server-side listener; after it returns the callback is not called again (unless it is
   // running right now on another thread).

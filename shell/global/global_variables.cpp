@@ -1,6 +1,8 @@
 // The process's one copy of the cross-screen state.
 #include "shell/global/global_variables.hpp"
 
+#include <mutex>
+
 namespace Orvane::Scripts::Common {
 
 struct GlobalVariables::State {

@@ -4,17 +4,11 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
+#include "backend/entities/home_entities.hpp"
+#include "backend/entities/opening_entities.hpp"
 #include "shell/global/match_info_entity.hpp"
-
-namespace Orvane::Scripts::Home::Entities {
-struct HomeEntity;
-}
-namespace Orvane::Scripts::Opening {
-struct MasterDataEntity;
-}
 
 namespace Orvane::Scripts::Common {
 

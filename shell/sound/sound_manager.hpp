@@ -10,6 +10,7 @@
 #include "platform/rx/subscription.hpp"
 #include "platform/ui/audio.hpp"
 #include "platform/ui/node.hpp"
+#include "shell/sound/constants.hpp"
 
 namespace Orvane::Scripts::Common {
 
@@ -47,8 +48,8 @@ inline constexpr int SETypeCount = 26;
 
 class SoundManager : public ui::Component {
  public:
-  static constexpr float BGMDefaultVolume = 0.3f;
-  static constexpr float SEDefaultVolume = 0.7f;
+  static constexpr float BGMDefaultVolume = Constants::BGMDefaultVolume;
+  static constexpr float SEDefaultVolume = Constants::SoundEffectDefaultVolume;
 
   static constexpr std::string_view OpeningBGMPath = "Sounds/BGM/Opening/";
   static constexpr std::string_view MatchBGMPath = "Sounds/BGM/Match/";

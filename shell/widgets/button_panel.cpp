@@ -64,6 +64,7 @@ ButtonPanel& ButtonPanel::Create(ui::Node& parent, const std::string& name, ui::
   auto& label = labelNode.AddComponent<ui::Text>("", fontSize);
   label.SetBold(true);
   label.SetAlignment(ui::Text::HAlign::Center, ui::Text::VAlign::Middle);
+  label.SetWrap(false);
   label.SetAutoSize(true, fontSize * 0.5f);
   label.SetRaycastTarget(false);
 

@@ -40,16 +40,25 @@ def write(rel, width, height, body, defs=""):
         f.write(text)
 
 
+def pct(v):
+    # The rasterizer reads gradient coordinates as fractions of the shape only when written as
+    # percentages.
+    return f"{v * 100:g}%"
+
+
 def linear(id_, stops, x1=0, y1=0, x2=0, y2=1):
-    s = "".join(f'<stop offset="{o}" stop-color="{c}"/>' for o, c in stops)
-    return f'<linearGradient id="{id_}" x1="{x1}" y1="{y1}" x2="{x2}" y2="{y2}">{s}</linearGradient>'
+    s = "".join(f'<stop offset="{pct(o)}" stop-color="{c}"/>' for o, c in stops)
+    return (
+        f'<linearGradient id="{id_}" x1="{pct(x1)}" y1="{pct(y1)}" x2="{pct(x2)}" y2="{pct(y2)}">'
+        f"{s}</linearGradient>"
+    )
 
 
 def radial(id_, stops, cx=0.5, cy=0.5, r=0.5):
     s = "".join(
-        f'<stop offset="{o}" stop-color="{c}" stop-opacity="{a}"/>' for o, c, a in stops
+        f'<stop offset="{pct(o)}" stop-color="{c}" stop-opacity="{a}"/>' for o, c, a in stops
     )
-    return f'<radialGradient id="{id_}" cx="{cx}" cy="{cy}" r="{r}">{s}</radialGradient>'
+    return f'<radialGradient id="{id_}" cx="{pct(cx)}" cy="{pct(cy)}" r="{pct(r)}">{s}</radialGradient>'
 
 
 def star_points(cx, cy, outer, inner, points=5, rotation=-90):

@@ -160,7 +160,7 @@ Buffer Collect() {
 Buffer Boing() {
   Buffer b = Effect(0.6);
   b.Add(Tone{0, 0.55, 180, 520, Wave::Sine, 0.7, {0.005, 0.3, 0, 0.08}, 14, 1.5});
-  return Finish(b);
+  return Finish(b, 0.7);
 }
 
 Buffer Debuff() {
@@ -336,7 +336,7 @@ Buffer LoseTrombone() {
     b.Add(Tone{i * 0.35, 0.33, Midi(notes[i]), 0, Wave::Saw, 0.3, {0.03, 0.3, 0.6, 0.05}, 0, 0, 1200});
   }
   b.Add(Tone{1.05, 0.9, Midi(64), Midi(63), Wave::Saw, 0.3, {0.03, 0.6, 0.6, 0.2}, 5, 0.35, 1200});
-  return Finish(b);
+  return Finish(b, 0.7);
 }
 
 Buffer DrumRoll() {

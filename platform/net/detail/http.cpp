@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -393,7 +394,9 @@ class StreamOp : public EventStream, public std::enable_shared_from_this<StreamO
   }
 
   void ReadHeader() {
-    _parser.body_limit(boost::none);  // the stream's body has no end
+    // The stream's body has no end. (Not boost::none: Beast 1.74 compares a Content-Length
+    // against an empty limit as if the limit were below it.)
+    _parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     _conn->Lowest().expires_after(_request.Timeout);
     _conn->Visit([this](auto& stream) {
       http::async_read_header(stream, _conn->Buffer, _parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {

@@ -32,6 +32,20 @@ TEST(GlobalVariables, StartEmptyAndKeepWhatIsSetUntilReplaced) {
   EXPECT_EQ(GlobalVariables::MatchInfo(), MatchInfoEntity::SoloMatch("s-1"));  // reading does not clear
   GlobalVariables::SetMatchInfo(MatchInfoEntity::OnlineMatch("m-2", 0));
   EXPECT_EQ(GlobalVariables::MatchInfo(), MatchInfoEntity::OnlineMatch("m-2", 0));
+
+  auto home = std::make_shared<Orvane::Scripts::Home::Entities::HomeEntity>();
+  home->User.Name = "first";
+  GlobalVariables::SetHomeEntity(home);
+  auto reloaded = std::make_shared<Orvane::Scripts::Home::Entities::HomeEntity>();
+  reloaded->User.Name = "reloaded";
+  GlobalVariables::SetHomeEntity(reloaded);  // the match screen reloads it before going home
+  EXPECT_EQ(GlobalVariables::HomeEntity()->User.Name, "reloaded");
+  EXPECT_EQ(home->User.Name, "first");  // a record handed out earlier stays as it was
+
+  auto master = std::make_shared<Orvane::Scripts::Opening::MasterDataEntity>();
+  master->Characters.push_back({"sage", "Sage", ""});
+  GlobalVariables::SetMasterDataEntity(master);
+  EXPECT_EQ(GlobalVariables::MasterDataEntity()->Characters.at(0).Id, "sage");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cctype>
+#include <string_view>
 #include <set>
 #include <sstream>
 
@@ -127,12 +128,37 @@ const std::set<std::string>& KeysTheScreensName() {
   return keys;
 }
 
-// The literal keys passed to Localization lookups in a source text.
+// The literal keys passed to Localization lookups in a source text: Localization then "::" or
+// ".", an optional "Instance()." and a lookup name, then "(" and a string literal.
 void KeysIn(const std::string& text, std::set<std::string>& keys) {
-  static const std::regex call(
-      R"re(Localization\s*(?:::|\.)\s*(?:Instance\(\)\s*\.\s*)?(?:Get|GetWithNumber|Text|TextWithNumber)\s*\(\s*"([^"\\]+)")re");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
-    keys.insert((*it)[1].str());
+  std::size_t at = 0;
+  auto skipSpace = [&](std::size_t i) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+  };
+  auto take = [&](std::size_t& i, std::string_view word) {
+    if (text.compare(i, word.size(), word) != 0) return false;
+    i = skipSpace(i + word.size());
+    return true;
+  };
+  while ((at = text.find("Localization", at)) != std::string::npos) {
+    std::size_t i = skipSpace(at + 12);
+    at += 12;
+    if (!take(i, "::") && !take(i, ".")) continue;
+    if (take(i, "Instance")) {
+      if (!take(i, "(") || !take(i, ")") || !take(i, ".")) continue;
+    }
+    bool named = false;
+    for (std::string_view name : {"GetWithNumber", "TextWithNumber", "Get", "Text"}) {
+      if (take(i, name)) {
+        named = true;
+        break;
+      }
+    }
+    if (!named || !take(i, "(") || i >= text.size() || text[i] != '"') continue;
+    const std::size_t close = text.find('"', i + 1);
+    if (close == std::string::npos) break;
+    keys.insert(text.substr(i + 1, close - i - 1));
   }
 }
 

@@ -58,7 +58,7 @@ void BuildWidgetPage(ui::Node& root) {
   LogoPanel& logo = LogoPanel::Create(root, "LogoPanel", {840, 280});
   At(logo.GetNode(), 540, 190);
 
-  Plate(root, 540, 690, 1020, 600);
+  Plate(root, 540, 645, 1020, 490);
   Caption(root, "ButtonPanel: colours, inactive and rounding", 540, 435);
   const std::pair<Color, const char*> colors[] = {
       {Color::White, "White"}, {Color::Red, "Red"},   {Color::Green, "Green"},           {Color::Purple, "Purple"},
@@ -70,7 +70,6 @@ void BuildWidgetPage(ui::Node& root) {
   }
   ButtonPanel& inactive = ButtonPanel::Create(root, "Inactive", {226, 110}, Color::Blue, "Inactive");
   At(inactive.GetNode(), 150, 810);
-  inactive.SetInactiveColor();
   inactive.SetInteractable(false);
   // A two-part control: left and right rounded halves side by side.
   ButtonPanel& left = ButtonPanel::Create(root, "Left", {240, 110}, Color::Purple, "Left", Round::Left);
@@ -81,44 +80,43 @@ void BuildWidgetPage(ui::Node& root) {
   At(square.GetNode(), 910, 810);
   square.SpriteAsset = ui::SpriteSet::Load({"Sprites/Common/Icons/settings"});
   square.ButtonTitle = "<sprite=0>";
-  Caption(root, "Spell icon, card looks and avatars", 540, 920);
 
-  Plate(root, 540, 1130, 1020, 400);
+  Plate(root, 540, 1150, 1020, 420);
+  Caption(root, "SpellIcon, number cards and AvatarImage", 540, 975);
   auto spell = std::make_shared<Orvane::Scripts::Match::Spells::ViewEntity>();
   spell->SetImgPath("Burn");
   auto& icon = Orvane::Scripts::Match::Spells::Views::SpellIcon::Create(root, "SpellIcon", {170, 170});
-  At(icon.GetNode(), 130, 1040);
+  At(icon.GetNode(), 130, 1075);
   icon.SetViewEntity(spell);
   auto spell2 = std::make_shared<Orvane::Scripts::Match::Spells::ViewEntity>();
   spell2->SetImgPath("ChangeTheGoal");
   auto& icon2 = Orvane::Scripts::Match::Spells::Views::SpellIcon::Create(root, "SpellIcon2", {170, 170});
-  At(icon2.GetNode(), 130, 1225);
+  At(icon2.GetNode(), 130, 1255);
   icon2.SetViewEntity(spell2);
 
   NumberCardLook& base = NumberCardLook::Create(root, "BaseCard", {190, 266});
-  At(base.GetNode(), 340, 1130);
+  At(base.GetNode(), 340, 1165);
   base.SetNumber(7);
   NumberCardLook& rainbow = NumberCardLook::Create(root, "RainbowCard", {190, 266});
-  At(rainbow.GetNode(), 550, 1130);
+  At(rainbow.GetNode(), 550, 1165);
   rainbow.SetNumber(11);
   rainbow.SetRainbowColor();
 
   for (int i = 0; i < 4; ++i) {
     AvatarImage& avatar = AvatarImage::Create(root, "Avatar" + std::to_string(i), {150, 150});
-    At(avatar.GetNode(), 770 + (i % 2) * 170.0f, 1050 + (i / 2) * 170.0f);
+    At(avatar.GetNode(), 770 + (i % 2) * 170.0f, 1085 + (i / 2) * 170.0f);
     avatar.SetAvatarImage(AvatarImage::AvatarNames[i]);
   }
 
-  Plate(root, 270, 1365, 500, 0);
-  Plate(root, 540, 1420, 1020, 150);
+  Plate(root, 540, 1440, 1020, 130);
   SoundButtonPanel& bgm = SoundButtonPanel::Create(root, "BGMButton", SoundButtonPanel::SoundTypes::BGM, {420, 110});
-  At(bgm.GetNode(), 275, 1420);
+  At(bgm.GetNode(), 275, 1440);
   SoundButtonPanel& se = SoundButtonPanel::Create(root, "SEButton", SoundButtonPanel::SoundTypes::SE, {420, 110});
-  At(se.GetNode(), 805, 1420);
+  At(se.GetNode(), 805, 1440);
 
   // The loading overlay and the alert, each in a frame of its own (both fill their parent).
   ui::Node& loadingFrame = root.AddChild("LoadingFrame");
-  loadingFrame.SetSize({500, 400});
+  loadingFrame.SetSize({500, 380});
   At(loadingFrame, 280, 1710);
   loadingFrame.AddComponent<ui::RectMask>();
   LoadingPanel& loading = LoadingPanel::Create(loadingFrame);
@@ -127,7 +125,7 @@ void BuildWidgetPage(ui::Node& root) {
   loading.StatusText->GetNode().SetAnchoredPosition({0, -150});
 
   ui::Node& alertFrame = root.AddChild("AlertFrame");
-  alertFrame.SetSize({500, 400});
+  alertFrame.SetSize({500, 380});
   At(alertFrame, 800, 1710);
   alertFrame.AddComponent<ui::RectMask>();
   AlertPanel& alert = AlertPanel::Create(alertFrame);
@@ -135,6 +133,7 @@ void BuildWidgetPage(ui::Node& root) {
 }
 
 void StartWidgetPage(ui::Node& root) {
+  if (ui::Node* inactive = root.Find("Inactive")) inactive->GetComponent<ButtonPanel>()->SetInactiveColor();
   if (ui::Node* alertNode = root.Find("AlertFrame/AlertPanel")) {
     AlertPanel& alert = *alertNode->GetComponent<AlertPanel>();
     alert.SetMessageAndActions("Connection Fail", "The connection is unstable. Please try again.",

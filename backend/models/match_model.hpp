@@ -1,5 +1,5 @@
-// The match's remote calls: one operation per player action, each a stream of the backend's
-// answer that makes its call when subscribed.
+// The game functions of a running match, online or solo. Each answer carries nothing: the match
+// advances only through the snapshots the backend writes into the match node.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "backend/entities/simple_message_response.hpp"
-#include "platform/rx/rx.hpp"
+#include "platform/rx/observable.hpp"
 
 namespace Orvane::Scripts::Match::Common {
 
@@ -15,7 +15,6 @@ class Model {
  public:
   using Response = ::Orvane::Scripts::Common::SimpleMessageResponse;
 
-  // The functions, by the action they carry.
   static constexpr const char* DrawFunction = "v1_gameDraw";
   static constexpr const char* StayFunction = "v1_gameStay";
   static constexpr const char* SurrenderFunction = "v1_gameSurrender";
@@ -24,11 +23,12 @@ class Model {
   static constexpr const char* ForceEndMatchFunction = "v1_gameForceEndMatch";
   static constexpr const char* RetireFunction = "v1_gameRetire";
 
-  // matchType: the match's database root; matchPath: the match node's path.
+  // Each sends "matchType" (the match's database: "matches" or "single-matches") and "matchPath"
+  // (the match node's path).
   rx::Observable<Response> Draw(const std::string& matchType, const std::string& matchPath) const;
   rx::Observable<Response> Stay(const std::string& matchType, const std::string& matchPath) const;
   rx::Observable<Response> Surrender(const std::string& matchType, const std::string& matchPath) const;
-  // spellArg is sent as null when empty.
+  // Also "spellId", "spellArg" (null when there is none) and "spellMana".
   rx::Observable<Response> CastSpell(const std::string& matchType, const std::string& matchPath,
                                      const std::string& spellId, const std::optional<std::string>& spellArg,
                                      int32_t spellMana) const;
