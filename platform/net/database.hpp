@@ -7,6 +7,7 @@
 // server says the listener may no longer read the node, the listener gets the error and stops.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>

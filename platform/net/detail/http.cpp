@@ -164,8 +164,6 @@ struct HttpEngine::Impl {
       : ConnectTimeout(s.ConnectTimeout), IdleTimeout(s.StreamIdleTimeout), Tls(ssl::context::tls_client) {
     Tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                     ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
-    beast::error_code ec;
-    Tls.set_default_verify_paths(ec);
     if (s.CaFile) Tls.load_verify_file(s.CaFile->string());  // throws: a named trust file must load
     Tls.set_verify_mode(ssl::verify_peer);
     for (int i = 0; i < s.IoThreads; ++i) {
@@ -203,11 +201,20 @@ struct HttpEngine::Impl {
   }
 
   void Connect(Strand strand, const Origin& where, ConnectDone done) {
+    // The system's trust anchors take a while to load: only once the first https connection
+    // is made, and before any handshake uses them.
+    if (where.Tls) {
+      std::call_once(TlsReady, [this] {
+        beast::error_code ec;
+        Tls.set_default_verify_paths(ec);
+      });
+    }
     std::make_shared<Connector>(strand, Tls, where, ConnectTimeout, std::move(done))->Start();
   }
 
   std::chrono::milliseconds ConnectTimeout;
   std::chrono::milliseconds IdleTimeout;
+  std::once_flag TlsReady;
   ssl::context Tls;  // before Io: the streams of pending handlers refer to it until Io is gone
   asio::io_context Io;
   std::mutex PoolMutex;

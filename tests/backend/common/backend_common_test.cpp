@@ -19,6 +19,7 @@
 #include "platform/net/context.hpp"
 #include "platform/net/database.hpp"
 #include "platform/net/detail/paths.hpp"
+#include "platform/net/remote_config.hpp"
 #include "tests/backend/support/backend_environment.hpp"
 
 namespace {

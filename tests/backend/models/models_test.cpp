@@ -56,7 +56,7 @@ TEST(UserModel, LooksUpTheSignedInUserAndSavesNameAvatarAndTutorial) {
   EXPECT_EQ(me.Id, uid);
   EXPECT_FALSE(me.Name.empty());
   EXPECT_EQ(One(model.UpdateName("Ann 7")).Name, "Ann 7");
-  EXPECT_EQ(One(model.UpdateAvatarImageName("5")).AvatarImageName, "5");
+  EXPECT_EQ(One(model.UpdateAvatarImageName("3")).AvatarImageName, "3");
   const UserEntity done = One(model.CompleteTutorial());
   EXPECT_TRUE(done.DidTutorial);
   EXPECT_EQ(done.Name, "Ann 7");

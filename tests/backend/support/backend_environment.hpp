@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/errors.hpp"
 #include "platform/net/settings.hpp"
 #include "platform/rx/observable.hpp"
 #include "tests/platform/net/support/net_fixture.hpp"

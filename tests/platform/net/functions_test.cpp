@@ -67,6 +67,13 @@ TEST_F(NetFunctions, AResultComesBackAsTheFunctionReturnedIt) {
   EXPECT_EQ(Call("echo", params).Value(), params);
 }
 
+TEST_F(NetFunctions, ACallAfterTheServerDroppedTheKeptConnectionGoesOutOnAFreshOne) {
+  SignIn();
+  EXPECT_EQ(Call("echo", json{{"n", 1}}).Value(), (json{{"n", 1}}));  // leaves an idle connection
+  backend.Restart();  // closes it on the server's side
+  EXPECT_EQ(Call("echo", json{{"n", 2}}).Value(), (json{{"n", 2}}));
+}
+
 TEST_F(NetFunctions, FailuresCarryTheirCanonicalCodeAndMessage) {
   SignIn();
   struct Case {
