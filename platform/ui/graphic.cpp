@@ -6,11 +6,16 @@
 namespace ui {
 
 void DrawContext::Corners(const Node& node, const Rect& local, Vec2 out[4]) const {
+  Corners(node, local.x, local.y, local.XMax(), local.YMax(), out);
+}
+
+void DrawContext::Corners(const Node& node, float left, float bottom, float right, float top,
+                          Vec2 out[4]) const {
   const Affine& m = node.GetWorldMatrix();
-  out[0] = renderer.ToPixel(m.Apply({local.x, local.y, 0}));
-  out[1] = renderer.ToPixel(m.Apply({local.x, local.YMax(), 0}));
-  out[2] = renderer.ToPixel(m.Apply({local.XMax(), local.YMax(), 0}));
-  out[3] = renderer.ToPixel(m.Apply({local.XMax(), local.y, 0}));
+  out[0] = renderer.ToPixel(m.Apply({left, bottom, 0}));
+  out[1] = renderer.ToPixel(m.Apply({left, top, 0}));
+  out[2] = renderer.ToPixel(m.Apply({right, top, 0}));
+  out[3] = renderer.ToPixel(m.Apply({right, bottom, 0}));
 }
 
 void Graphic::SetColor(const Color& color) {

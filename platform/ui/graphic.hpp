@@ -16,6 +16,9 @@ struct DrawContext {
   // The pixel corners (bottom-left, top-left, top-right, bottom-right) of a rectangle given
   // in the node's own space.
   void Corners(const Node& node, const Rect& local, Vec2 out[4]) const;
+  // The same for a rectangle given by its edges (pieces that share an edge value then share
+  // their pixel corners exactly).
+  void Corners(const Node& node, float left, float bottom, float right, float top, Vec2 out[4]) const;
 };
 
 class Graphic : public Component, public tween::ColorTarget, public tween::AlphaTarget {

@@ -5,9 +5,13 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -15,10 +19,11 @@
 #include "platform/ui/stage.hpp"
 
 namespace ui {
-// A piece of an image: a rectangle of the node's space, the bitmap region it shows (0..1), the
-// bitmap (null: a plain fill) and its colour.
+// A piece of an image: a rectangle of the node's space given by its edges, the bitmap region it
+// shows (0..1), the bitmap (null: a plain fill) and its colour. Edges rather than a size, so that
+// neighbouring pieces share their edge values exactly and meet on screen without a seam.
 struct Patch {
-  Rect local;
+  float left = 0, bottom = 0, right = 0, top = 0;
   Rect uv;
   const Bitmap* bitmap = nullptr;
   Color color;
@@ -28,42 +33,95 @@ namespace {
 
 // Cuts a patch to the x range [x0, x1], keeping the uv proportional.
 bool CropX(Patch& p, float x0, float x1) {
-  const float a = std::max(p.local.x, x0), b = std::min(p.local.XMax(), x1);
+  const float a = std::max(p.left, x0), b = std::min(p.right, x1);
   if (b <= a) return false;
-  const float u0 = p.uv.x + p.uv.w * (a - p.local.x) / p.local.w;
-  const float u1 = p.uv.x + p.uv.w * (b - p.local.x) / p.local.w;
-  p.local.x = a;
-  p.local.w = b - a;
+  const float w = p.right - p.left;
+  const float u0 = p.uv.x + p.uv.w * (a - p.left) / w;
+  const float u1 = p.uv.x + p.uv.w * (b - p.left) / w;
+  p.left = a;
+  p.right = b;
   p.uv.x = u0;
   p.uv.w = u1 - u0;
   return true;
 }
 
-// Cuts a patch to a sub-rectangle of its own local rectangle.
-Patch Sub(const Patch& p, const Rect& r) {
+// Cuts a patch to a part of itself given by its edges.
+Patch Sub(const Patch& p, float left, float bottom, float right, float top) {
   Patch out = p;
-  out.local = r;
-  const float fx = p.local.w > 0 ? p.uv.w / p.local.w : 0, fy = p.local.h > 0 ? p.uv.h / p.local.h : 0;
+  out.left = left;
+  out.bottom = bottom;
+  out.right = right;
+  out.top = top;
+  const float w = p.right - p.left, h = p.top - p.bottom;
+  const float fx = w > 0 ? p.uv.w / w : 0, fy = h > 0 ? p.uv.h / h : 0;
   // uv y grows downwards while local y grows upwards.
-  out.uv.x = p.uv.x + (r.x - p.local.x) * fx;
-  out.uv.w = r.w * fx;
-  out.uv.y = p.uv.y + (p.local.YMax() - r.YMax()) * fy;
-  out.uv.h = r.h * fy;
+  out.uv.x = p.uv.x + (left - p.left) * fx;
+  out.uv.w = (right - left) * fx;
+  out.uv.y = p.uv.y + (p.top - top) * fy;
+  out.uv.h = (top - bottom) * fy;
   return out;
 }
 
 // The parts of a patch outside a hole (up to four).
 void Subtract(const Patch& p, const Rect& hole, std::vector<Patch>& out) {
-  const Rect h = p.local.Intersect(hole);
-  if (h.Empty()) {
+  const float hl = std::max(p.left, hole.x), hr = std::min(p.right, hole.XMax());
+  const float hb = std::max(p.bottom, hole.y), ht = std::min(p.top, hole.YMax());
+  if (hr <= hl || ht <= hb) {
     out.push_back(p);
     return;
   }
-  const Rect& r = p.local;
-  if (h.YMax() < r.YMax()) out.push_back(Sub(p, {r.x, h.YMax(), r.w, r.YMax() - h.YMax()}));  // above
-  if (h.y > r.y) out.push_back(Sub(p, {r.x, r.y, r.w, h.y - r.y}));                           // below
-  if (h.x > r.x) out.push_back(Sub(p, {r.x, h.y, h.x - r.x, h.h}));                           // left
-  if (h.XMax() < r.XMax()) out.push_back(Sub(p, {h.XMax(), h.y, r.XMax() - h.XMax(), h.h}));  // right
+  if (ht < p.top) out.push_back(Sub(p, p.left, ht, p.right, p.top));           // above
+  if (hb > p.bottom) out.push_back(Sub(p, p.left, p.bottom, p.right, hb));     // below
+  if (hl > p.left) out.push_back(Sub(p, p.left, hb, hl, ht));                  // left
+  if (hr < p.right) out.push_back(Sub(p, hr, hb, p.right, ht));                // right
+}
+
+// Whether the <svg> element states its size (width and height, or a view box). SDL_image
+// refuses a picture without one but leaks its parse of it, so such files are refused first.
+bool SvgStatesItsSize(std::string_view text) {
+  const std::size_t open = text.find("<svg");
+  if (open == std::string_view::npos) return false;
+  const std::size_t close = text.find('>', open);
+  if (close == std::string_view::npos) return false;
+  const std::string_view tag = text.substr(open + 4, close - open - 4);
+  auto has = [&](std::string_view name) {
+    for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+      if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
+      std::size_t after = at + name.size();
+      while (after < tag.size() && std::isspace(static_cast<unsigned char>(tag[after]))) ++after;
+      if (after < tag.size() && tag[after] == '=') return true;
+    }
+    return false;
+  };
+  return (has("width") && has("height")) || has("viewBox");
+}
+
+constexpr std::uintmax_t kMaxSvgBytes = 16u << 20;
+
+// An SVG file drawn at the size it states; null (and a log line) when it can't be read.
+SDL_Surface* LoadSvg(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::uintmax_t bytes = std::filesystem::file_size(file, ec);
+  if (ec || bytes > kMaxSvgBytes) {
+    spdlog::error("ui: can't read sprite '{}': {}", file.string(), ec ? ec.message() : "larger than 16 MiB");
+    return nullptr;
+  }
+  std::string text(static_cast<std::size_t>(bytes), '\0');
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+    spdlog::error("ui: can't read sprite '{}'", file.string());
+    return nullptr;
+  }
+  if (!SvgStatesItsSize(text)) {
+    spdlog::error("ui: can't read sprite '{}': not an SVG picture with a width and height or a viewBox",
+                  file.string());
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
+  SDL_Surface* surface = rw ? IMG_LoadSVG_RW(rw) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!surface) spdlog::error("ui: can't read sprite '{}': {}", file.string(), IMG_GetError());
+  return surface;
 }
 
 std::map<std::string, std::weak_ptr<Sprite>>& SpriteCache() {
@@ -99,22 +157,34 @@ constexpr std::size_t kRoundedCacheSize = 128;
 // --- sprites ----------------------------------------------------------------------------------------------
 
 std::shared_ptr<Sprite> LoadSprite(const std::string& path) {
-  auto& cache = SpriteCache();
-  if (auto it = cache.find(path); it != cache.end()) {
-    if (auto s = it->second.lock()) return s;
-  }
-  auto file = Resources::Resolve(path, {".png", ".jpg", ".jpeg", ".bmp"});
+  // The extensions tried, in order, for a path without one. Resolve refuses paths that would
+  // leave the resource root.
+  auto file = Resources::Resolve(path, {".png", ".svg", ".jpg", ".jpeg", ".bmp"});
   if (!file) {
     spdlog::warn("ui: no sprite '{}' under '{}'", path, Resources::Root().string());
     return nullptr;
   }
-  SDL_Surface* surface = IMG_Load(file->c_str());
-  if (!surface) {
-    spdlog::error("ui: can't read sprite '{}': {}", file->string(), IMG_GetError());
-    return nullptr;
+  // Cached by the file found, so that a change of root or a new file is not hidden by an old entry.
+  auto& cache = SpriteCache();
+  const std::string key = file->string();
+  if (auto it = cache.find(key); it != cache.end()) {
+    if (auto s = it->second.lock()) return s;
+  }
+  std::string ext = file->extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  SDL_Surface* surface = nullptr;
+  if (ext == ".svg") {
+    surface = LoadSvg(*file);
+    if (!surface) return nullptr;
+  } else {
+    surface = IMG_Load(file->c_str());
+    if (!surface) {
+      spdlog::error("ui: can't read sprite '{}': {}", file->string(), IMG_GetError());
+      return nullptr;
+    }
   }
   auto sprite = MakeSprite(std::make_shared<Bitmap>(surface), path);
-  cache[path] = sprite;
+  cache[key] = sprite;
   return sprite;
 }
 
@@ -259,19 +329,19 @@ void Image::Draw(DrawContext& ctx) {
       for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
           if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
-          patches.push_back({{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]},
+          patches.push_back({xs[i], ys[j], xs[i + 1], ys[j + 1],
                              {us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]},
                              bitmap,
                              color});
         }
       }
     } else {
-      patches.push_back({local, uv, bitmap, color});
+      patches.push_back({local.x, local.y, local.XMax(), local.YMax(), uv, bitmap, color});
     }
   } else if (radii_.Any() || outlineWidth_ > 0) {
     AddRoundedPatches(ctx, local, color, patches);
   } else {
-    patches.push_back({local, {0, 0, 1, 1}, nullptr, color});
+    patches.push_back({local.x, local.y, local.XMax(), local.YMax(), {0, 0, 1, 1}, nullptr, color});
   }
 
   if (filled_) {
@@ -299,60 +369,96 @@ void Image::Draw(DrawContext& ctx) {
   for (const Patch& p : patches) {
     if (p.color.a <= 0) continue;
     Vec2 c[4];
-    ctx.Corners(GetNode(), p.local, c);
+    ctx.Corners(GetNode(), p.left, p.bottom, p.right, p.top, c);
     ctx.renderer.DrawQuad(p.bitmap, c, p.uv, p.color);
   }
 }
 
 void Image::AddRoundedPatches(DrawContext& ctx, const Rect& local, const Color& color,
                               std::vector<Patch>& out) {
-  // Nine slices: the corners come from a small bitmap of the corner arcs (cached by radii, not by
-  // size), the straight parts are plain fills, so only the corners are blended per pixel.
   const float s = ctx.renderer.Scale();
   const float maxR = std::min(local.w, local.h) * 0.5f;
   const CornerRadii r{std::min(radii_.topLeft, maxR), std::min(radii_.topRight, maxR),
                       std::min(radii_.bottomRight, maxR), std::min(radii_.bottomLeft, maxR)};
   const float ow = std::min(outlineWidth_, maxR);
+  const CornerRadii rp{r.topLeft * s, r.topRight * s, r.bottomRight * s, r.bottomLeft * s};
+  const float ringPixels = std::max(1.0f, ow * s);
+  Color oc = Multiply(outlineColor_, GetTint());
+  oc.a *= ctx.alpha;
+  generated_.clear();
+
+  // Turned or rotated on screen: one quad per layer from a bitmap of the whole shape. Pieces
+  // would be drawn as separate triangles, and the software rasterizer can leave pixels between
+  // neighbouring triangles uncovered.
+  Vec2 c[4];
+  ctx.Corners(GetNode(), local, c);
+  const bool axisAligned = std::fabs(c[0].x - c[1].x) < 0.01f && std::fabs(c[3].x - c[2].x) < 0.01f &&
+                           std::fabs(c[0].y - c[3].y) < 0.01f && std::fabs(c[1].y - c[2].y) < 0.01f;
+  if (!axisAligned) {
+    const int w = std::max(1, static_cast<int>(std::lround(local.w * s)));
+    const int h = std::max(1, static_cast<int>(std::lround(local.h * s)));
+    auto whole = [&](std::shared_ptr<Bitmap> bmp, const Color& col) {
+      out.push_back({local.x, local.y, local.XMax(), local.YMax(), {0, 0, 1, 1}, bmp.get(), col});
+      generated_.push_back(std::move(bmp));
+    };
+    if (color.a > 0) whole(RoundedRectBitmap(w, h, rp, 0), color);
+    if (ow > 0) whole(RoundedRectBitmap(w, h, rp, ringPixels), oc);
+    return;
+  }
+
+  // Nine slices: the corners come from a small bitmap of the corner arcs (cached by radii, not by
+  // size), the straight parts are plain fills, so only the corners are blended per pixel. Each
+  // piece meets its neighbours on shared edge values, and the renderer rounds every edge to a
+  // pixel boundary the same way, so the pieces neither overlap nor leave gaps.
   // Border sizes in pixels (at least the outline, so the ring's corners hold its full width).
   const int L = static_cast<int>(std::ceil(std::max({r.topLeft, r.bottomLeft, ow}) * s));
   const int R = static_cast<int>(std::ceil(std::max({r.topRight, r.bottomRight, ow}) * s));
   const int T = static_cast<int>(std::ceil(std::max({r.topLeft, r.topRight, ow}) * s));
   const int B = static_cast<int>(std::ceil(std::max({r.bottomLeft, r.bottomRight, ow}) * s));
   const int bw = L + R + 2, bh = T + B + 2;
-  const CornerRadii rp{r.topLeft * s, r.topRight * s, r.bottomRight * s, r.bottomLeft * s};
-  const float l = L / s, rr = R / s, t = T / s, b = B / s;
-  const float x0 = local.x, x1 = local.x + l, x2 = local.XMax() - rr, x3 = local.XMax();
-  const float y0 = local.y, y1 = local.y + b, y2 = local.YMax() - t, y3 = local.YMax();
-  // The uv of the bitmap's corners (v grows downwards: the top corners are at v = 0).
-  const float uL = L / float(bw), uR = 1 - R / float(bw), vT = T / float(bh), vB = 1 - B / float(bh);
-  auto corners = [&](const std::shared_ptr<Bitmap>& bmp, const Color& c) {
-    generated_.push_back(bmp);
-    const Bitmap* p = bmp.get();
-    out.push_back({{x0, y2, x1 - x0, y3 - y2}, {0, 0, uL, vT}, p, c});
-    out.push_back({{x2, y2, x3 - x2, y3 - y2}, {uR, 0, 1 - uR, vT}, p, c});
-    out.push_back({{x0, y0, x1 - x0, y1 - y0}, {0, vB, uL, 1 - vB}, p, c});
-    out.push_back({{x2, y0, x3 - x2, y1 - y0}, {uR, vB, 1 - uR, 1 - vB}, p, c});
+  // Where the borders of opposite corners would overlap (pills and circles, whose rounded-up
+  // borders add up to more than the size), they meet at one line that clears both arcs.
+  auto split = [](float lo, float hi, float a, float b, float arcA, float arcB, float& m0, float& m1) {
+    m0 = lo + a;
+    m1 = hi - b;
+    if (m0 <= m1) return;
+    const float mid = std::clamp((lo + a + hi - b) * 0.5f, lo + arcA, hi - arcB);
+    m0 = m1 = mid;
   };
-  generated_.clear();
+  const float x0 = local.x, x3 = local.XMax(), y0 = local.y, y3 = local.YMax();
+  float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  split(x0, x3, L / s, R / s, std::max({r.topLeft, r.bottomLeft, ow}), std::max({r.topRight, r.bottomRight, ow}),
+        x1, x2);
+  split(y0, y3, B / s, T / s, std::max({r.bottomLeft, r.bottomRight, ow}), std::max({r.topLeft, r.topRight, ow}),
+        y1, y2);
+  // The uv of the bitmap's corners (v grows downwards: the top corners are at v = 0).
+  const float uL = (x1 - x0) * s / bw, uR = 1 - (x3 - x2) * s / bw;
+  const float vT = (y3 - y2) * s / bh, vB = 1 - (y1 - y0) * s / bh;
+  auto corners = [&](std::shared_ptr<Bitmap> bmp, const Color& col) {
+    const Bitmap* p = bmp.get();
+    generated_.push_back(std::move(bmp));
+    out.push_back({x0, y2, x1, y3, {0, 0, uL, vT}, p, col});
+    out.push_back({x2, y2, x3, y3, {uR, 0, 1 - uR, vT}, p, col});
+    out.push_back({x0, y0, x1, y1, {0, vB, uL, 1 - vB}, p, col});
+    out.push_back({x2, y0, x3, y1, {uR, vB, 1 - uR, 1 - vB}, p, col});
+  };
   if (color.a > 0) {
     corners(RoundedRectBitmap(bw, bh, rp, 0), color);
-    if (x2 > x1) out.push_back({{x1, y0, x2 - x1, y3 - y0}, {0, 0, 1, 1}, nullptr, color});
+    if (x2 > x1) out.push_back({x1, y0, x2, y3, {0, 0, 1, 1}, nullptr, color});
     if (y2 > y1) {
-      out.push_back({{x0, y1, x1 - x0, y2 - y1}, {0, 0, 1, 1}, nullptr, color});
-      out.push_back({{x2, y1, x3 - x2, y2 - y1}, {0, 0, 1, 1}, nullptr, color});
+      out.push_back({x0, y1, x1, y2, {0, 0, 1, 1}, nullptr, color});
+      out.push_back({x2, y1, x3, y2, {0, 0, 1, 1}, nullptr, color});
     }
   }
   if (ow > 0) {
-    Color oc = Multiply(outlineColor_, GetTint());
-    oc.a *= ctx.alpha;
-    corners(RoundedRectBitmap(bw, bh, rp, std::max(1.0f, ow * s)), oc);
+    corners(RoundedRectBitmap(bw, bh, rp, ringPixels), oc);
     if (x2 > x1) {
-      out.push_back({{x1, y3 - ow, x2 - x1, ow}, {0, 0, 1, 1}, nullptr, oc});
-      out.push_back({{x1, y0, x2 - x1, ow}, {0, 0, 1, 1}, nullptr, oc});
+      out.push_back({x1, y3 - ow, x2, y3, {0, 0, 1, 1}, nullptr, oc});
+      out.push_back({x1, y0, x2, y0 + ow, {0, 0, 1, 1}, nullptr, oc});
     }
     if (y2 > y1) {
-      out.push_back({{x0, y1, ow, y2 - y1}, {0, 0, 1, 1}, nullptr, oc});
-      out.push_back({{x3 - ow, y1, ow, y2 - y1}, {0, 0, 1, 1}, nullptr, oc});
+      out.push_back({x0, y1, x0 + ow, y2, {0, 0, 1, 1}, nullptr, oc});
+      out.push_back({x3 - ow, y1, x3, y2, {0, 0, 1, 1}, nullptr, oc});
     }
   }
 }

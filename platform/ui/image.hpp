@@ -23,8 +23,10 @@ struct Sprite {
   Vec2 Size() const { return {region.w, region.h}; }
 };
 
-// Loads "Sprites/..." under the resource root (".png", ".jpg" tried); cached by path while in
-// use. Null (and an error in the log) when it cannot be found or read.
+// Loads "Sprites/..." under the resource root: the exact file, else the path with ".png",
+// ".svg" (drawn at its own size), ".jpg", ".jpeg" and ".bmp" in turn. Paths that would leave the
+// root are refused. Cached by file while in use. Null (and a log line) when it cannot be found
+// or read.
 std::shared_ptr<Sprite> LoadSprite(const std::string& path);
 // A sprite from a bitmap of one's own (tests, generated pictures).
 std::shared_ptr<Sprite> MakeSprite(std::shared_ptr<Bitmap> bitmap, std::string name = "");

@@ -33,6 +33,12 @@ SDL_BlendMode ToSdl(BlendMode b) { return b == BlendMode::Add ? SDL_BLENDMODE_AD
 
 bool Near(float a, float b) { return std::fabs(a - b) < 0.01f; }
 
+// The whole pixels of [x0, x1) x [y0, y1): each edge rounded to the nearest pixel boundary on its own.
+SDL_Rect SnapToPixels(float x0, float y0, float x1, float y1) {
+  const int left = static_cast<int>(std::lround(x0)), top = static_cast<int>(std::lround(y0));
+  return {left, top, static_cast<int>(std::lround(x1)) - left, static_cast<int>(std::lround(y1)) - top};
+}
+
 }  // namespace
 
 void AssertMainThread(const char* what) {
@@ -220,9 +226,14 @@ void Renderer::DrawQuad(const Bitmap* bitmap, const Vec2 corners[4], const Rect&
   ++drawCalls_;
   if (uniform && axisAligned) {
     const SDL_Color c = ToSdl(colors[0]);
-    SDL_FRect dst{minX, minY, maxX - minX, maxY - minY};
+    // Fills and copies cover the pixels whose centres lie inside: each edge is rounded to the
+    // nearest pixel boundary, so pieces that share an edge (nine slices, rounded corners) meet
+    // without a gap or an overlap. (SDL's software renderer would truncate the position and
+    // the size separately, which leaves one-pixel seams.)
+    const SDL_Rect dst = SnapToPixels(minX, minY, maxX, maxY);
+    if (dst.w <= 0 || dst.h <= 0) return;
     if (!bitmap && target_) {
-      FillDirect(minX, minY, maxX, maxY, colors[0], blend);
+      FillDirect(dst, colors[0], blend);
       return;
     }
     if (!bitmap) {
@@ -230,7 +241,7 @@ void Renderer::DrawQuad(const Bitmap* bitmap, const Vec2 corners[4], const Rect&
       const bool opaque = blend == BlendMode::Blend && c.a == 255;
       SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : ToSdl(blend));
       SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-      SDL_RenderFillRectF(renderer_, &dst);
+      SDL_RenderFillRect(renderer_, &dst);
       return;
     }
     SDL_Texture* tex = TextureOf(*bitmap);
@@ -245,7 +256,7 @@ void Renderer::DrawQuad(const Bitmap* bitmap, const Vec2 corners[4], const Rect&
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);
     SDL_SetTextureBlendMode(tex, ToSdl(blend));
-    SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_RenderCopyEx(renderer_, tex, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
     return;
   }
   --drawCalls_;
@@ -279,15 +290,15 @@ void Renderer::DrawTriangles(const Bitmap* bitmap, const std::vector<Vertex>& ve
                      static_cast<int>(indices.size()));
 }
 
-void Renderer::FillDirect(float x0f, float y0f, float x1f, float y1f, const Color& color, BlendMode blend) {
+void Renderer::FillDirect(const SDL_Rect& pixels, const Color& color, BlendMode blend) {
   // Earlier commands must reach the surface first.
   SDL_RenderFlush(renderer_);
   Rect clip = clips_.empty() ? Rect{0, 0, float(outputW_), float(outputH_)} : clips_.back();
   clip = clip.Intersect({0, 0, static_cast<float>(target_->w), static_cast<float>(target_->h)});
-  const int x0 = std::max(static_cast<int>(std::lround(x0f)), static_cast<int>(std::floor(clip.x)));
-  const int x1 = std::min(static_cast<int>(std::lround(x1f)), static_cast<int>(std::ceil(clip.XMax())));
-  const int y0 = std::max(static_cast<int>(std::lround(y0f)), static_cast<int>(std::floor(clip.y)));
-  const int y1 = std::min(static_cast<int>(std::lround(y1f)), static_cast<int>(std::ceil(clip.YMax())));
+  const int x0 = std::max(pixels.x, static_cast<int>(std::floor(clip.x)));
+  const int x1 = std::min(pixels.x + pixels.w, static_cast<int>(std::ceil(clip.XMax())));
+  const int y0 = std::max(pixels.y, static_cast<int>(std::floor(clip.y)));
+  const int y1 = std::min(pixels.y + pixels.h, static_cast<int>(std::ceil(clip.YMax())));
   if (x1 <= x0 || y1 <= y0) return;
   const SDL_Color c = ToSdl(color);
   const std::uint32_t pixel = (0xFFu << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;

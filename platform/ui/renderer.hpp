@@ -11,6 +11,7 @@
 
 #include "platform/ui/math.hpp"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -114,7 +115,7 @@ class Renderer {
  private:
   SDL_Texture* TextureOf(const Bitmap& b);
   void ApplyClip();
-  void FillDirect(float x0, float y0, float x1, float y1, const Color& color, BlendMode blend);
+  void FillDirect(const SDL_Rect& pixels, const Color& color, BlendMode blend);
 
   SDL_Renderer* renderer_;
   SDL_Surface* target_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -129,6 +131,93 @@ TEST_F(UiTest, RoundedCornersLeaveTheCornerUndrawnAndTheMiddleFilled) {
   const Vec2 topRight = app().WorldToPixel({1040 - 10, 1460 - 10});
   EXPECT_TRUE(Close(PixelAt(*frame, int(topLeft.x), int(topLeft.y)), {26, 26, 26, 255}));
   EXPECT_TRUE(Close(PixelAt(*frame, int(topRight.x), int(topRight.y)), {0, 255, 0, 255}));
+}
+
+// Signed distance from a point to a rounded rectangle.
+float DistanceToRounded(Vec2 p, const Rect& r, float radius) {
+  const float qx = std::fabs(p.x - (r.x + r.w / 2)) - r.w / 2 + radius;
+  const float qy = std::fabs(p.y - (r.y + r.h / 2)) - r.h / 2 + radius;
+  const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+  return std::min(std::max(qx, qy), 0.0f) + std::sqrt(ox * ox + oy * oy) - radius;
+}
+
+Rgb Over(Rgb top, float alpha, Rgb below) {
+  auto mix = [&](int a, int b) { return static_cast<int>(std::lround(a * alpha + b * (1 - alpha))); };
+  return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 255};
+}
+
+// Rounded rectangles are drawn in pieces (corner bitmaps and plain fills); wherever they sit
+// on the pixel grid, the pieces must meet without gaps (background showing through) or overlaps
+// (a translucent colour drawn twice).
+TEST_F(UiTest, RoundedRectanglesHaveNoSeamsBetweenTheirPieces) {
+  struct Case {
+    Vec2 position;  // design units from the centre
+    Vec2 size;
+    float radius;
+    float alpha;
+    float outline;  // design units
+    float scale;
+    float angle;  // degrees about the view axis
+  };
+  const Case cases[] = {
+      {{0, 0}, {600, 300}, 60, 1, 0, 1, 0},
+      {{1.3f, 2.7f}, {613, 287}, 60, 1, 0, 1, 0},
+      {{2.5f, 2.5f}, {600, 300}, 60, 1, 0, 1, 0},
+      {{4.1f, -3.3f}, {611, 293}, 60, 0.5f, 0, 1, 0},
+      {{-1.7f, 3.9f}, {607, 309}, 60, 1, 20, 1, 0},
+      {{3.3f, 1.1f}, {603, 297}, 60, 0.5f, 20, 1, 0},
+      {{0.9f, -2.2f}, {600, 300}, 60, 1, 0, 0.93f, 0},
+      {{1.9f, 0.6f}, {601, 303}, 60, 0.5f, 20, 1, 30},
+      // Circles and pills, whose corner pieces meet in the middle.
+      {{1.1f, 2.3f}, {293, 293}, 146.5f, 0.5f, 0, 1, 0},
+      {{-2.9f, 0.7f}, {517, 193}, 96.5f, 0.5f, 15, 1, 0},
+  };
+  const Rgb fill{255, 0, 0, 255}, ring{0, 0, 255, 255}, background{26, 26, 26, 255};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "at " << c.position.x << "," << c.position.y << " size " << c.size.x
+                                      << "x" << c.size.y << " radius " << c.radius << " alpha " << c.alpha << " outline " << c.outline
+                                      << " scale " << c.scale << " angle " << c.angle);
+    Node* node = nullptr;
+    stage().RegisterScreen("Seams", [&](Node& root) {
+      node = &root.AddChild("Round");
+      node->Place(c.position, c.size);
+      node->SetLocalScale({c.scale, c.scale, 1});
+      node->SetLocalEulerAngles({0, 0, c.angle});
+      auto& image = node->AddComponent<Image>(Color{1, 0, 0, c.alpha});
+      image.SetCornerRadii({c.radius, c.radius, c.radius, c.radius});
+      if (c.outline > 0) image.SetOutline(c.outline, Color{0, 0, 1, c.alpha});
+    });
+    stage().LoadScreen("Seams");
+    auto frame = app().Capture();
+    // Distances are measured in the node's space and turned into pixels.
+    const float pixelsPerUnit = app().GetRenderer().Scale() * c.scale;
+    const Rect rect = node->GetRect();
+    const float o = c.outline * pixelsPerUnit;
+    // The outline is drawn over the fill. Pixels near an edge may be blended: within 1.5 px,
+    // or 2.5 px when turned (the software rasterizer puts triangle corners on whole pixels).
+    const float band = c.angle != 0 ? 2.5f : 1.5f;
+    const Rgb inside = Over(fill, c.alpha, background), edge = Over(ring, c.alpha, inside);
+    int wrong = 0;
+    for (int y = 0; y < frame->Height(); ++y) {
+      for (int x = 0; x < frame->Width(); ++x) {
+        const Vec2 local = node->WorldToLocal(app().PixelToWorld({x + 0.5f, y + 0.5f}));
+        const float d = DistanceToRounded(local, rect, c.radius) * pixelsPerUnit;
+        const Rgb got = PixelAt(*frame, x, y);
+        bool ok = true;
+        if (d > band)
+          ok = Close(got, background, 12);
+        else if (o > 0 && d < -band && d > -o + band)
+          ok = Close(got, edge, 12);
+        else if (d < -o - band)
+          ok = Close(got, inside, 12);
+        if (!ok && ++wrong <= 5) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " (" << d << " px from the edge) is " << got.r << ","
+                        << got.g << "," << got.b;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(UiTest, ACutOutLeavesItsTargetVisibleThroughTheDimmingLayer) {
