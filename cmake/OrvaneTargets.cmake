@@ -41,9 +41,14 @@ function(orvane_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "ORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}")
 endfunction()
 
-# Precompiled JSON header, shared by the targets that parse or write JSON.
+# One precompiled JSON header for the whole build, shared by every target that parses or writes
+# JSON: a single compile and a single file instead of one per target.
+add_library(orvane_pch_json OBJECT "${CMAKE_CURRENT_LIST_DIR}/pch_json.cpp")
+target_link_libraries(orvane_pch_json PRIVATE orvane_options nlohmann_json::nlohmann_json)
+target_precompile_headers(orvane_pch_json PRIVATE <nlohmann/json.hpp> <string> <vector> <optional> <functional> <memory>)
+
 function(orvane_use_json_pch target)
-  target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <string> <vector> <optional> <functional> <memory>)
+  target_precompile_headers(${target} REUSE_FROM orvane_pch_json)
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt, in name order,
