@@ -62,3 +62,17 @@ function(orvane_add_subdirs)
     endif()
   endforeach()
 endfunction()
+
+# A second shared precompiled header for the networking targets: JSON plus Asio and Beast, whose
+# headers dominate those targets' compile times.
+find_package(Boost 1.74 REQUIRED COMPONENTS system)
+find_package(OpenSSL REQUIRED)
+add_library(orvane_pch_boost OBJECT "${CMAKE_CURRENT_LIST_DIR}/pch_json.cpp")
+target_link_libraries(orvane_pch_boost PRIVATE orvane_options nlohmann_json::nlohmann_json Boost::system OpenSSL::SSL)
+target_precompile_headers(orvane_pch_boost PRIVATE <nlohmann/json.hpp> <string> <vector> <optional> <functional> <memory>
+  <boost/asio/io_context.hpp> <boost/asio/ip/tcp.hpp> <boost/asio/strand.hpp> <boost/asio/steady_timer.hpp>
+  <boost/asio/thread_pool.hpp> <boost/asio/ssl.hpp> <boost/beast/core.hpp> <boost/beast/http.hpp> <boost/beast/ssl.hpp>)
+
+function(orvane_use_boost_pch target)
+  target_precompile_headers(${target} REUSE_FROM orvane_pch_boost)
+endfunction()
