@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/common/parsed_text.hpp"
 #include "platform/net/errors.hpp"
-#include "platform/record/record.hpp"
 #include "platform/rx/observable.hpp"
 
 namespace Orvane::Scripts::Common {
@@ -41,19 +41,7 @@ class CloudFunctionClient {
   static rx::Observable<T> Request(const std::string& path, Parameters parameters) {
     return rx::Create<T>([path, parameters](rx::Observer<T> observer) {
       Call(path, parameters, [observer](net::Outcome<std::string> text) {
-        if (!text.Ok()) {
-          observer.OnError(text.Error());
-          return;
-        }
-        T value{};
-        try {
-          rec::Parse(text.Value(), value);
-        } catch (...) {
-          observer.OnError(std::current_exception());
-          return;
-        }
-        observer.OnNext(value);
-        observer.OnCompleted();
+        if (detail::YieldParsed(observer, text)) observer.OnCompleted();
       });
       return rx::Subscription();
     });

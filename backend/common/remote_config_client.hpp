@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "backend/common/parsed_text.hpp"
 #include "platform/net/errors.hpp"
-#include "platform/record/record.hpp"
 #include "platform/rx/observable.hpp"
 
 namespace net {
@@ -30,20 +30,7 @@ class RemoteConfigClient {
   static rx::Observable<T> FetchParam(const std::string& key) {
     auto config = DefaultConfig();
     return rx::Create<T>([config, key](rx::Observer<T> observer) {
-      Fetch(config, key, [observer](net::Outcome<std::string> text) {
-        if (!text.Ok()) {
-          observer.OnError(text.Error());
-          return;
-        }
-        T value{};
-        try {
-          rec::Parse(text.Value(), value);
-        } catch (...) {
-          observer.OnError(std::current_exception());
-          return;
-        }
-        observer.OnNext(value);
-      });
+      Fetch(config, key, [observer](net::Outcome<std::string> text) { Common::detail::YieldParsed(observer, text); });
       return rx::Subscription();
     });
   }

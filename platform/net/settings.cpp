@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/net/detail/paths.hpp"
+
 namespace net {
 
 namespace {
@@ -31,25 +33,8 @@ ServerAddress ServerAddress::Parse(std::string_view text) {
   while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
   if (rest.find('/') != std::string_view::npos)
     throw std::invalid_argument("server address '" + std::string(text) + "' must not have a path");
-  out.Port = out.Scheme == "https" ? 443 : 80;
-  std::string_view host = rest;
-  // A port follows the last colon, unless the colon belongs to a bracketed IPv6 address.
-  const auto colon = rest.rfind(':');
-  const auto bracket = rest.rfind(']');
-  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-    host = rest.substr(0, colon);
-    const std::string_view port = rest.substr(colon + 1);
-    unsigned long value = 0;
-    if (port.empty() || port.size() > 5) throw std::invalid_argument("server address '" + std::string(text) + "': bad port");
-    for (char c : port) {
-      if (c < '0' || c > '9') throw std::invalid_argument("server address '" + std::string(text) + "': bad port");
-      value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (value == 0 || value > 65535) throw std::invalid_argument("server address '" + std::string(text) + "': bad port");
-    out.Port = static_cast<std::uint16_t>(value);
-  }
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  if (host.empty()) throw std::invalid_argument("server address '" + std::string(text) + "' has no host");
+  const auto [host, port] = detail::SplitHostPort(rest, "server address", text);
+  out.Port = port.value_or(out.Scheme == "https" ? 443 : 80);
   for (char c : host) {
     if (!IsHostChar(c)) throw std::invalid_argument("server address '" + std::string(text) + "': bad host");
   }

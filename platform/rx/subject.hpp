@@ -12,10 +12,12 @@
 #include <atomic>
 #include <concepts>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -115,13 +117,40 @@ struct Comparable<std::vector<T, A>> : Comparable<T> {};
 template <class A, class B>
 struct Comparable<std::pair<A, B>> : std::bool_constant<Comparable<A>::value && Comparable<B>::value> {};
 
+// The subscribe side of a hot stream: every Subscribe overload of Observable, and the conversion
+// to it, forwarded to Derived::AsObservable().
+template <class Derived, class T>
+class HotStream {
+ public:
+  Subscription Subscribe(Observer<T> o) const { return Self().AsObservable().Subscribe(std::move(o)); }
+  Subscription Subscribe(std::function<void(const T&)> onNext) const {
+    return Self().AsObservable().Subscribe(std::move(onNext));
+  }
+  Subscription Subscribe(std::function<void(const T&)> onNext, std::function<void(std::exception_ptr)> onError) const {
+    return Self().AsObservable().Subscribe(std::move(onNext), std::move(onError));
+  }
+  Subscription Subscribe(std::function<void(const T&)> onNext, std::function<void(std::exception_ptr)> onError,
+                         std::function<void()> onCompleted) const {
+    return Self().AsObservable().Subscribe(std::move(onNext), std::move(onError), std::move(onCompleted));
+  }
+  template <class F>
+    requires(std::is_invocable_v<F&> && !std::is_invocable_v<F&, const T&>)
+  Subscription Subscribe(F onNext) const {
+    return Self().AsObservable().Subscribe(std::move(onNext));
+  }
+  operator Observable<T>() const { return Self().AsObservable(); }
+
+ private:
+  const Derived& Self() const { return static_cast<const Derived&>(*this); }
+};
+
 }  // namespace detail
 
 // An event stream without a current value: a subscriber gets only what is published after it
 // subscribed. After OnError/OnCompleted nothing more is published, and a new subscriber gets
 // the end at once.
 template <class T>
-class Subject {
+class Subject : public detail::HotStream<Subject<T>, T> {
  public:
   Subject() : state_(std::make_shared<State>()) {}
   Subject(const Subject&) = default;
@@ -154,21 +183,6 @@ class Subject {
     }
   }
 
-  Subscription Subscribe(Observer<T> o) const { return AsObservable().Subscribe(std::move(o)); }
-  Subscription Subscribe(std::function<void(const T&)> onNext) const { return AsObservable().Subscribe(std::move(onNext)); }
-  Subscription Subscribe(std::function<void(const T&)> onNext, std::function<void(std::exception_ptr)> onError) const {
-    return AsObservable().Subscribe(std::move(onNext), std::move(onError));
-  }
-  Subscription Subscribe(std::function<void(const T&)> onNext, std::function<void(std::exception_ptr)> onError,
-                         std::function<void()> onCompleted) const {
-    return AsObservable().Subscribe(std::move(onNext), std::move(onError), std::move(onCompleted));
-  }
-  template <class F>
-    requires(std::is_invocable_v<F&> && !std::is_invocable_v<F&, const T&>)
-  Subscription Subscribe(F onNext) const {
-    return AsObservable().Subscribe(std::move(onNext));
-  }
-
   // The subscribe side only, for handing out without the right to publish.
   Observable<T> AsObservable() const {
     std::weak_ptr<State> weak = state_;
@@ -193,7 +207,6 @@ class Subject {
       }
     });
   }
-  operator Observable<T>() const { return AsObservable(); }
 
   bool HasObservers() const { return !state_->list.Empty(); }
 
@@ -215,7 +228,7 @@ enum class Notify { OnChange, EverySet };
 // operator== on T (the constructor throws std::logic_error otherwise; use Notify::EverySet).
 // Value() and SetValue() are not synchronized with each other: set from one thread at a time.
 template <class T>
-class ReactiveProperty {
+class ReactiveProperty : public detail::HotStream<ReactiveProperty<T>, T> {
  public:
   explicit ReactiveProperty(T initial = T{}, Notify mode = Notify::OnChange)
       : state_(std::make_shared<State>(std::move(initial), mode)) {
@@ -248,21 +261,6 @@ class ReactiveProperty {
     keep->list.PublishNext(copy);
   }
 
-  Subscription Subscribe(Observer<T> o) const { return AsObservable().Subscribe(std::move(o)); }
-  Subscription Subscribe(std::function<void(const T&)> onNext) const { return AsObservable().Subscribe(std::move(onNext)); }
-  Subscription Subscribe(std::function<void(const T&)> onNext, std::function<void(std::exception_ptr)> onError) const {
-    return AsObservable().Subscribe(std::move(onNext), std::move(onError));
-  }
-  Subscription Subscribe(std::function<void(const T&)> onNext, std::function<void(std::exception_ptr)> onError,
-                         std::function<void()> onCompleted) const {
-    return AsObservable().Subscribe(std::move(onNext), std::move(onError), std::move(onCompleted));
-  }
-  template <class F>
-    requires(std::is_invocable_v<F&> && !std::is_invocable_v<F&, const T&>)
-  Subscription Subscribe(F onNext) const {
-    return AsObservable().Subscribe(std::move(onNext));
-  }
-
   // The current value first, then the changes.
   Observable<T> AsObservable() const {
     std::weak_ptr<State> weak = state_;
@@ -283,7 +281,6 @@ class ReactiveProperty {
       return sub;
     });
   }
-  operator Observable<T>() const { return AsObservable(); }
 
   bool HasObservers() const { return !state_->list.Empty(); }
 

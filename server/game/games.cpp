@@ -60,6 +60,14 @@ const json* Key(const json& entry, std::string_view lower) {
   return nullptr;
 }
 
+// The caller's seat in a match that is still running; refuses anyone else.
+int SeatOf(const Service::Run& run, const std::string& uid) {
+  if (run.Over) Refused("The match is over.");
+  const int p = run.IndexOf(uid);
+  if (p < 0) Denied("You are not a player of this match.");
+  return p;
+}
+
 }  // namespace
 
 // --- Finding matches ----------------------------------------------------------------------------
@@ -94,33 +102,13 @@ Service::RunPtr Service::FindRunByKey(const std::string& key) {
 json Service::GameAction(const srv::CallContext& c, const json& data, rules::ActionKind kind) {
   RunPtr run = FindRun(data);
   std::lock_guard lock(run->Mutex);
-  if (run->Over) Refused("The match is over.");
-  const int p = run->IndexOf(c.Uid);
-  if (p < 0) Denied("You are not a player of this match.");
+  const int p = SeatOf(*run, c.Uid);
   if (!run->Started) Refused("The match has not started yet.");
   const rules::Millis now = NowMs();
   CatchUp(*run, now, false);  // a turn whose time has run out ends before this action is judged
   if (run->Over) Refused("The match is over.");
-  rules::MatchState& s = run->State;
-  switch (kind) {
-    case rules::ActionKind::Draw:
-      Check(rules::Draw(s, p, now));
-      break;
-    case rules::ActionKind::Stay:
-      Check(rules::Stay(s, p, now));
-      break;
-    case rules::ActionKind::Surrender:
-      Check(rules::Surrender(s, p, now));
-      break;
-    case rules::ActionKind::LevelUp:
-      Check(rules::LevelUp(s, p, now));
-      break;
-    case rules::ActionKind::Retire:
-      Check(rules::Retire(s, p));
-      break;
-    case rules::ActionKind::Spell:
-      Invalid("Spells are cast with v1_gameCastSpell.");
-  }
+  if (kind == rules::ActionKind::Spell) Invalid("Spells are cast with v1_gameCastSpell.");
+  Check(rules::Apply(run->State, p, rules::Decision{.Kind = kind}, now));
   Publish(*run, now);
   return Done();
 }
@@ -133,9 +121,7 @@ json Service::CastSpell(const srv::CallContext& c, const json& data) {
   const int mana = Int32(data, "spellMana");
   RunPtr run = FindRun(data);
   std::lock_guard lock(run->Mutex);
-  if (run->Over) Refused("The match is over.");
-  const int p = run->IndexOf(c.Uid);
-  if (p < 0) Denied("You are not a player of this match.");
+  const int p = SeatOf(*run, c.Uid);
   if (!run->Started) Refused("The match has not started yet.");
   const int cost = run->State.Config.Rule(*spell).Mana;
   if (mana != cost)
@@ -151,9 +137,7 @@ json Service::CastSpell(const srv::CallContext& c, const json& data) {
 json Service::ForceEndMatch(const srv::CallContext& c, const json& data) {
   RunPtr run = FindRun(data);
   std::lock_guard lock(run->Mutex);
-  if (run->Over) Refused("The match is over.");
-  const int p = run->IndexOf(c.Uid);
-  if (p < 0) Denied("You are not a player of this match.");
+  const int p = SeatOf(*run, c.Uid);
   if (!run->Online) Refused("Only an online match can be ended for an opponent who stopped answering.");
   if (!run->Started) Refused("The match has not started yet.");
   const rules::Millis now = NowMs();

@@ -74,6 +74,32 @@ std::string EncodePath(std::string_view path) {
   return out;
 }
 
+HostPort SplitHostPort(std::string_view authority, std::string_view what, std::string_view text) {
+  const auto fail = [&](const char* problem) {
+    throw std::invalid_argument(std::string(what) + " '" + std::string(text) + "'" + problem);
+  };
+  HostPort out{authority, std::nullopt};
+  // A port follows the last colon, unless the colon belongs to a bracketed IPv6 address.
+  const auto colon = authority.rfind(':');
+  const auto bracket = authority.rfind(']');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+    out.Host = authority.substr(0, colon);
+    const std::string_view digits = authority.substr(colon + 1);
+    unsigned long port = 0;
+    if (digits.empty() || digits.size() > 5) fail(": bad port");
+    for (char c : digits) {
+      if (c < '0' || c > '9') fail(": bad port");
+      port = port * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (port == 0 || port > 65535) fail(": bad port");
+    out.Port = static_cast<std::uint16_t>(port);
+  }
+  std::string_view& host = out.Host;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty()) fail(" has no host");
+  return out;
+}
+
 Url ParseUrl(std::string_view text) {
   Url u;
   const auto sep = text.find("://");
@@ -93,25 +119,9 @@ Url ParseUrl(std::string_view text) {
     authority = rest.substr(0, slash);
     u.Path = std::string(rest.substr(slash));
   }
-  u.Port = u.Scheme == "https" ? 443 : 80;
-  std::string_view host = authority;
-  const auto colon = authority.rfind(':');
-  const auto bracket = authority.rfind(']');
-  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-    host = authority.substr(0, colon);
-    unsigned long port = 0;
-    const std::string_view digits = authority.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5) throw std::invalid_argument("address '" + std::string(text) + "': bad port");
-    for (char c : digits) {
-      if (c < '0' || c > '9') throw std::invalid_argument("address '" + std::string(text) + "': bad port");
-      port = port * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (port == 0 || port > 65535) throw std::invalid_argument("address '" + std::string(text) + "': bad port");
-    u.Port = static_cast<std::uint16_t>(port);
-    u.ExplicitPort = true;
-  }
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  if (host.empty()) throw std::invalid_argument("address '" + std::string(text) + "' has no host");
+  const auto [host, port] = SplitHostPort(authority, "address", text);
+  u.Port = port.value_or(u.Scheme == "https" ? 443 : 80);
+  u.ExplicitPort = port.has_value();
   for (char c : host) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                     c == '.' || c == ':' || c == '_';

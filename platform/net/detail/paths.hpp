@@ -2,6 +2,8 @@
 // and folding a deeper put or patch back into a node's whole value.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,15 @@ std::vector<std::string> SplitPath(std::string_view path);
 std::string EncodePath(std::string_view path);
 // Percent-encodes a form or query value.
 std::string EncodeComponent(std::string_view text);
+
+// The host of an address's "host[:port]" part, without the brackets of an IPv6 host, and the
+// port when one is given.
+struct HostPort {
+  std::string_view Host;
+  std::optional<std::uint16_t> Port;
+};
+// Throws std::invalid_argument "<what> '<text>': bad port" or "<what> '<text>' has no host".
+HostPort SplitHostPort(std::string_view authority, std::string_view what, std::string_view text);
 
 // A parsed http(s) address: "https://orvane-matches.example/?ns=x".
 struct Url {

@@ -27,6 +27,7 @@ namespace {
 using backendtest::Environment;
 using backendtest::LogCapture;
 using backendtest::Recorder;
+using backendtest::SignedIn;
 using nlohmann::json;
 using Orvane::Scripts::Common::BackendAppConfigurator;
 using Orvane::Scripts::Common::CloudFunctionClient;
@@ -39,19 +40,6 @@ struct CountAnswer {
   int Count = 0;
 };
 ORVANE_RECORD(CountAnswer, Count)
-
-// A signed-in user for the calls (the default context's sign-in).
-std::string SignedIn() {
-  auto& auth = Common::Authenticator::Singleton();
-  if (!auth.GetUserId()) {
-    Recorder<std::optional<net::User>> users;
-    auto sub = users.Subscribe(auth.CurrentUser.AsObservable().Filter([](const auto& u) { return u.has_value(); }));
-    auth.CheckLogin();
-    EXPECT_TRUE(users.Next());
-    sub.Dispose();
-  }
-  return auth.GetUserId().value_or("");
-}
 
 TEST(BackendAppConfigurator, GetAppTwiceGivesTheSameAppAndEachDatabaseItsOwnAddress) {
   auto& configurator = BackendAppConfigurator::Instance();
@@ -223,7 +211,9 @@ TEST(CrashReportingInit, StartsCrashReportingWhenThePrerequisitesAreThereAndName
 
   std::ofstream(Environment::Scratch() / "plain-file") << "x";
   net::Settings s = Environment::ClientSettings(Environment::Scratch() / "plain-file" / "user.json");
-  Orvane::Scripts::Common::Util::CrashReportingInit(net::Context::Create(s)).Start();
+  // Kept until the check has answered: a context that goes away drops the checks it has queued.
+  Orvane::Scripts::Common::Util::CrashReportingInit unwritable(net::Context::Create(s));
+  unwritable.Start();
   EXPECT_TRUE(LogCapture::Instance().WaitFor("UnavailablePermission", mark));
 }
 

@@ -2,7 +2,6 @@
 // the parameters they send and the answer records they read.
 #include <gtest/gtest.h>
 
-#include "backend/common/authenticator.hpp"
 #include "backend/common/backend_database_node.hpp"
 #include "backend/models/home_model.hpp"
 #include "backend/models/match_model.hpp"
@@ -15,6 +14,7 @@
 namespace {
 
 using backendtest::Recorder;
+using backendtest::SignedIn;
 using nlohmann::json;
 using Orvane::Scripts::Common::SimpleMessageResponse;
 using Orvane::Scripts::Home::Entities::HomeEntity;
@@ -22,18 +22,6 @@ using Orvane::Scripts::Opening::InitialLoadEntity;
 using Orvane::Scripts::User::UserEntity;
 using Orvane::Scripts::User::UserModel;
 using NodeEvent = Orvane::Scripts::Match::Common::NodeValueEvent;
-
-std::string SignedIn() {
-  auto& auth = Common::Authenticator::Singleton();
-  if (!auth.GetUserId()) {
-    Recorder<std::optional<net::User>> users;
-    auto sub = users.Subscribe(auth.CurrentUser.AsObservable().Filter([](const auto& u) { return u.has_value(); }));
-    auth.CheckLogin();
-    EXPECT_TRUE(users.Next());
-    sub.Dispose();
-  }
-  return auth.GetUserId().value_or("");
-}
 
 template <class T>
 T One(const rx::Observable<T>& stream) {

@@ -1,5 +1,5 @@
 // The shared server of the backend tests: the game's functions (when the game is built), test
-// functions, the default client context aimed at it, and the log capture.
+// functions, the default client context aimed at it, its signed-in user, and the log capture.
 #include "tests/backend/support/backend_environment.hpp"
 
 #include <spdlog/sinks/base_sink.h>
@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "backend/common/authenticator.hpp"
 #include "platform/net/context.hpp"
 #include "platform/net/errors.hpp"
 
@@ -94,6 +95,18 @@ const std::filesystem::path& Environment::UserFile() {
 const std::filesystem::path& Environment::Scratch() { return Shared().Dir.Path(); }
 
 int Environment::CountCalls() { return Shared().Calls.load(); }
+
+std::string SignedIn() {
+  auto& auth = Common::Authenticator::Singleton();
+  if (!auth.GetUserId()) {
+    Recorder<std::optional<net::User>> users;
+    auto sub = users.Subscribe(auth.CurrentUser.AsObservable().Filter([](const auto& u) { return u.has_value(); }));
+    auth.CheckLogin();
+    EXPECT_TRUE(users.Next());
+    sub.Dispose();
+  }
+  return auth.GetUserId().value_or("");
+}
 
 LogCapture& LogCapture::Instance() {
   static LogCapture* capture = new LogCapture();

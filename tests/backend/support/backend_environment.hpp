@@ -1,6 +1,6 @@
 // The server every backend test of one executable talks to, with the default client context
 // aimed at it (set up once, before the first test), test functions beside the game's, a capture
-// of the log lines, and a recorder of stream notifications.
+// of the log lines, a recorder of stream notifications, and the signed-in user of the calls.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,6 +38,9 @@ class Environment : public ::testing::Environment {
   // Calls of "test_count" so far.
   static int CountCalls();
 };
+
+// The id of the default context's signed-in user, signing in first when nobody is.
+std::string SignedIn();
 
 // Log lines since the capture began; Wait blocks (bounded) until a line holding text arrives.
 class LogCapture {

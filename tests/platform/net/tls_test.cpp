@@ -17,7 +17,7 @@ using nlohmann::json;
 class NetTls : public ::testing::Test {
  protected:
   srvtest::TempDir dir;
-  std::pair<std::filesystem::path, std::filesystem::path> cert = nettest::WriteLoopbackCertificate(dir.Path());
+  std::pair<std::filesystem::path, std::filesystem::path> cert = srvtest::WriteSelfSignedCertificate(dir.Path());
   nettest::Backend backend{[this](srv::ServerOptions& o) {
     o.TlsCert = cert.first;
     o.TlsKey = cert.second;

@@ -1,6 +1,7 @@
 // Test support of the backend client: a real server on a free loopback port that restarts on the
-// same port and data, client settings aimed at it, a self-signed certificate for 127.0.0.1, and
-// mailboxes that wait for callbacks with bounded timeouts.
+// same port and data, client settings aimed at it, and mailboxes that wait for callbacks with
+// bounded timeouts. The server test support (test_server.hpp) gives the rest, such as temporary
+// folders and a self-signed certificate for 127.0.0.1.
 #pragma once
 
 #include <chrono>
@@ -86,8 +87,5 @@ class Backend {
   std::uint16_t _port = 0;  // before _server: the first start picks one, restarts reuse it
   srvtest::TestServer _server;
 };
-
-// Writes a self-signed certificate naming 127.0.0.1 (as its address) into dir; returns (cert, key).
-std::pair<std::filesystem::path, std::filesystem::path> WriteLoopbackCertificate(const std::filesystem::path& dir);
 
 }  // namespace nettest

@@ -73,7 +73,8 @@ class TestServer {
   std::uint16_t _port = 0;
 };
 
-// Writes a self-signed certificate for 127.0.0.1 and its key into `dir`; returns (cert, key) paths.
+// Writes a self-signed certificate for 127.0.0.1 (its name and its address, usable as a trust
+// anchor) and its key into `dir`; returns (cert, key) paths.
 std::pair<std::filesystem::path, std::filesystem::path> WriteSelfSignedCertificate(const std::filesystem::path& dir);
 
 }  // namespace srvtest
