@@ -33,11 +33,10 @@ std::optional<Needs> TargetOf(const std::string& id) {
 }  // namespace
 
 BotPlayer::BotPlayer(MatchCommon::IMatchManager& manager, MatchCommon::ConnectionChecker* checker,
-                     std::vector<MasterEntity> spells, std::string character, PlayPolicy policy, uint64_t seed)
+                     std::vector<MasterEntity> spells, PlayPolicy policy, uint64_t seed)
     : _manager(manager),
       _checker(checker),
       _spells(std::move(spells)),
-      _character(std::move(character)),
       _policy(policy),
       _random(seed) {
   for (const MasterEntity& m : _spells) _maxLevel = std::max(_maxLevel, m.Level);
@@ -47,6 +46,7 @@ BotPlayer::BotPlayer(MatchCommon::IMatchManager& manager, MatchCommon::Connectio
 BotPlayer::~BotPlayer() {
   _bag.Dispose();
   _resetDelay.Dispose();
+  _thinkTimer.Dispose();
 }
 
 void BotPlayer::Later(std::function<void()> step) {
@@ -57,6 +57,7 @@ void BotPlayer::Later(std::function<void()> step) {
 }
 
 void BotPlayer::Bind() {
+  _manager.Character().Subscribe([this](const std::string& character) { _character = character; }).AddTo(_bag);
   // The match-start dialog ends: the first game's reset.
   _manager.MatchStartEntity()
       .Subscribe([this](const std::vector<Entities::MatchUserEntity>&) { Later([this] { _manager.ResetGame(); }); })
@@ -131,6 +132,9 @@ void BotPlayer::Bind() {
         }
       })
       .AddTo(_bag);
+  _manager.PlayersStatusEntity()
+      .Subscribe([this](const Scripts::Match::Players::PlayersStatusEntity&) { ++_stateVersion; })
+      .AddTo(_bag);
   _manager.NumberCardShowDeckEntity()
       .Subscribe([this](const Scripts::Match::NumberCard::NumberCardShowDeckEntity& e) { _deckSize = e.Deck.size(); })
       .AddTo(_bag);
@@ -167,7 +171,14 @@ void BotPlayer::Bind() {
 void BotPlayer::ScheduleDecision() {
   if (_decisionPending) return;
   _decisionPending = true;
-  Later([this] { Decide(); });
+  if (_policy.ThinkSeconds > 0) {
+    std::weak_ptr<int> alive = _alive;
+    _thinkTimer = rx::Timer(_policy.ThinkSeconds).Subscribe([this, alive](long) {
+      if (!alive.expired() && !Done()) Decide();
+    });
+  } else {
+    Later([this] { Decide(); });
+  }
 }
 
 int32_t BotPlayer::Total() const {
@@ -179,7 +190,8 @@ int32_t BotPlayer::Total() const {
 void BotPlayer::Decide() {
   _decisionPending = false;
   // The buttons are out of reach unless a game is being played and it is the bot's turn.
-  if (_phase != GamePhase::Progress || !_isMyTurn || _retired) return;
+  if (_phase != GamePhase::Progress || !_isMyTurn || _retired || _stateVersion == _decidedAt) return;
+  spdlog::debug("bot: deciding (total {}, goal {}, can draw {}, answered {})", Total(), _goal, _canDraw, _answered);
   if (_policy.RetireAfter > 0 && _answered >= _policy.RetireAfter) {
     _retired = true;
     MessageBroker::Default().Publish(
@@ -248,6 +260,8 @@ bool BotPlayer::TryCastSpell() {
 }
 
 void BotPlayer::Send(const char* what, std::function<rx::Observable<SimpleMessageResponse>()> call) {
+  spdlog::debug("bot: {}", what);
+  _decidedAt = _stateVersion;
   StartAction<SimpleMessageResponse>(std::string("bot: ") + what, std::move(call), [this](const SimpleMessageResponse&) {
     ++_answered;
     if (_statusShown && _checker) {
@@ -262,6 +276,7 @@ void BotPlayer::Finish(PlayOutcome outcome) {
   // The match result closes the liveness exchange, as the match dialog does.
   if (_checker) _checker->Dispose();
   _resetDelay.Dispose();
+  _thinkTimer.Dispose();
   outcome.Actions = _answered;
   outcome.Games = _games;
   outcome.ForceEnds = _forceEnds;

@@ -29,14 +29,15 @@ struct PlayPolicy {
   int32_t DrawBelow = 17;      // draws while its total is below this (for goal 21; moved with the goal)
   double SpellChance = 0.25;   // chance per decision to cast an affordable spell
   double SurrenderChance = 0;  // chance per decision to surrender the game when it may
-  double StatusChance = 0.3;   // chance per decision to report looking at the cards first
+  double StatusChance = 0.1;   // chance per decision to report looking at the cards first
+  double ThinkSeconds = 0;     // pause before each decision (main-loop seconds); 0: at once
   int32_t RetireAfter = 0;     // retires after this many answered actions; 0: never
 };
 
 // The end of one match as the bot saw it.
 struct PlayOutcome {
-  std::string Result;                 // "Win", "Lose", "Draw"; "Unstable" when calls kept failing
-  std::optional<std::string> Reason;  // the retire reason of a retired or force-ended match
+  std::string Result{};               // "Win", "Lose", "Draw"; "Unstable" when calls kept failing
+  std::optional<std::string> Reason{};  // the retire reason of a retired or force-ended match
   int32_t Actions = 0;                // actions the backend accepted
   int32_t Games = 0;                  // games started
   int32_t ForceEnds = 0;              // force-end calls made because the opponent went silent
@@ -44,12 +45,12 @@ struct PlayOutcome {
 
 class BotPlayer : public MatchCommon::ViewModelBase {
  public:
-  // spells: the master data; character: the bot's character id (its spell set). checker may be
-  // null (solo matches); when given the bot reports what it looks at and forces the end of the
-  // match once the opponent is declared gone. The manager and checker must outlive the player.
+  // spells: the master data (the bot's character, and so its spell set, comes with the match).
+  // checker may be null (solo matches); when given the bot reports what it looks at and forces
+  // the end of the match once the opponent is declared gone. Create the player right after the
+  // manager, before the first snapshot arrives; the manager and checker must outlive it.
   BotPlayer(MatchCommon::IMatchManager& manager, MatchCommon::ConnectionChecker* checker,
-            std::vector<Scripts::Match::Spells::MasterEntity> spells, std::string character, PlayPolicy policy,
-            uint64_t seed);
+            std::vector<Scripts::Match::Spells::MasterEntity> spells, PlayPolicy policy, uint64_t seed);
   ~BotPlayer() override;
 
   // True once the match result has arrived or the connection has been given up.
@@ -91,6 +92,11 @@ class BotPlayer : public MatchCommon::ViewModelBase {
   int32_t _lastGameSet = -1;  // the game whose end was shown last
   bool _repeatedGameSet = false;
   bool _decisionPending = false;
+  // Presentation steps seen (game starts and progress steps), and the step the last action was
+  // decided on: a release without a newer step (a turn banner ending after the buttons were
+  // already released) must not act twice on one state.
+  int64_t _stateVersion = 0;
+  int64_t _decidedAt = -1;
   bool _statusShown = false;
   bool _retired = false;
   int32_t _answered = 0;
@@ -101,6 +107,7 @@ class BotPlayer : public MatchCommon::ViewModelBase {
   std::function<void(const PlayOutcome&)> _onDone;
   rx::CompositeDisposable _bag;
   rx::Subscription _resetDelay;
+  rx::Subscription _thinkTimer;
   std::shared_ptr<int> _alive = std::make_shared<int>(0);  // posted steps hold it weakly
 };
 
