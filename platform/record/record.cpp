@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/unicode/utf8.hpp"
+
 namespace rec {
 
 ReadError::ReadError(std::string path, std::string problem)
@@ -30,24 +32,6 @@ int HexValue(char c) noexcept {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Length of the valid UTF-8 sequence starting at p (its first byte is 0x80 or above), or 0.
@@ -408,7 +392,7 @@ void TextReader::ScanString(std::string* out, const PathNode* path) {
         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
           FailSyntax(path, "lone surrogate in \\u escape");
         }
-        if (out) AppendUtf8(*out, cp);
+        if (out) unicode::AppendUtf8(*out, static_cast<char32_t>(cp));
         run = _pos;
         continue;
       }

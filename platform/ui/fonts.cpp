@@ -9,6 +9,7 @@
 
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/resources.hpp"
+#include "platform/unicode/utf8.hpp"
 
 namespace ui {
 namespace {
@@ -63,21 +64,7 @@ std::u32string DecodeUtf8(std::string_view s) {
 
 std::string EncodeUtf8(char32_t cp) {
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  unicode::AppendUtf8(out, cp);
   return out;
 }
 
