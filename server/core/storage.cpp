@@ -38,6 +38,8 @@ Storage::Storage(const std::filesystem::path& file, bool fullSync) {
     Exec("PRAGMA journal_mode=WAL");
     Exec(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
+    // Whenever the log restarts from its beginning, cut the file back to this size.
+    Exec("PRAGMA journal_size_limit=4194304");
     Exec("CREATE TABLE IF NOT EXISTS nodes (db TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,"
          " PRIMARY KEY (db, key)) WITHOUT ROWID");
     Exec("CREATE TABLE IF NOT EXISTS users (uid TEXT PRIMARY KEY, created_at INTEGER NOT NULL,"
@@ -65,7 +67,11 @@ Storage::~Storage() {
   sqlite3_close(_db);
 }
 
-int Storage::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+int Storage::OnWalCommit(void* self, sqlite3* db, const char*, int pages) {
+  static_cast<Storage*>(self)->_walFrames = pages;
+  // Backstop when the checkpoint thread falls far behind or could not start: once the log is this long
+  // the writer copies it itself (unless a pass of the thread is under way), so that it can restart.
+  if (pages >= 8192) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   if (pages >= 1000) {
     auto* storage = static_cast<Storage*>(self);
     {
@@ -83,15 +89,39 @@ void Storage::RunCheckpoints(std::filesystem::path file) {
     sqlite3_close(db);
     return;  // the log then only grows until the next start, which checkpoints it
   }
+  // A connection learns that the file is in WAL mode only when it first reads it; until then every
+  // checkpoint is a no-op that still reports success. Read the schema once so that checkpoints work.
   sqlite3_busy_timeout(db, 1000);
+  if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return;
+  }
+  // No busy waiting from here on: a checkpoint that finds the file locked is retried next round.
+  sqlite3_busy_timeout(db, 0);
   std::unique_lock lock(_checkpointMutex);
   while (!_stopping) {
     _checkpointWake.wait_for(lock, std::chrono::seconds(5), [this] { return _checkpointWanted || _stopping; });
     if (_stopping) break;
     _checkpointWanted = false;
     lock.unlock();
-    // A passive checkpoint copies what it can without blocking the writer.
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // A passive checkpoint copies the log without blocking the writer. On its own it never lets the log
+    // restart while writes keep coming (each commit appends past what it copied), so the file would grow
+    // without end. So passive passes repeat until one has copied every committed frame; then, with
+    // writers held off on the store's mutex (this process's connection has no transaction open then), a
+    // truncating checkpoint has nothing left to copy and only empties the log file. Should writes never
+    // let it catch up, the last attempt truncates anyway and writes wait for the short remainder.
+    constexpr int kAttempts = 8;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+      int logFrames = 0;
+      int copied = 0;
+      if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) != SQLITE_OK ||
+          logFrames <= 0)
+        break;
+      std::lock_guard writers(_mutex);
+      if (_walFrames > copied && attempt < kAttempts) continue;
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      break;
+    }
     lock.lock();
   }
   lock.unlock();

@@ -66,6 +66,7 @@ class Storage {
 
   std::mutex _mutex;
   sqlite3* _db = nullptr;
+  int _walFrames = 0;  // frames in the write-ahead log after the last commit; guarded by _mutex
 
   std::mutex _checkpointMutex;
   std::condition_variable _checkpointWake;

@@ -1,0 +1,51 @@
+// The SQLite store: its write-ahead log stays bounded under a steady stream of writes.
+#include "server/core/storage.hpp"
+#include "tests/server/core/support/test_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace srv {
+namespace {
+
+std::uintmax_t FileSize(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(p, ec);
+  return ec ? 0 : size;
+}
+
+TEST(Storage, KeepsTheWriteAheadLogBoundedUnderManyWrites) {
+  srvtest::TempDir dir;
+  const auto file = dir.Path() / "store.db";
+  const auto wal = dir.Path() / "store.db-wal";
+  // Without checkpoints that complete, these writes leave well over 40 MB of log behind.
+  constexpr int kWrites = 6000;
+  constexpr std::uintmax_t kBound = 8u << 20;  // once the checkpoint thread has caught up
+  const std::string value = "\"" + std::string(3000, 'x') + "\"";
+  std::uintmax_t largest = 0;
+  {
+    Storage storage(file, false);
+    for (int i = 0; i < kWrites; ++i) {
+      storage.PutChild("soak", "match" + std::to_string(i % 200), value + std::to_string(i));
+      if (i % 10 == 0) largest = std::max(largest, FileSize(wal));
+    }
+    // The checkpoint thread catches up on its own; wait for it a bounded time.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FileSize(wal) > kBound && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(FileSize(wal), kBound) << "largest seen while writing: " << largest;
+    EXPECT_EQ(storage.LoadDatabase("soak").size(), 200u);
+  }
+  Storage reopened(file, false);
+  auto rows = reopened.LoadDatabase("soak");
+  ASSERT_EQ(rows.size(), 200u);
+  EXPECT_EQ(rows.front().second, value + std::to_string(kWrites - 200));
+}
+
+}  // namespace
+}  // namespace srv
