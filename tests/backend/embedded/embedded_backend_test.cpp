@@ -26,6 +26,7 @@
 #include "platform/net/context.hpp"
 #include "platform/net/functions.hpp"
 #include "tests/platform/net/support/net_fixture.hpp"
+#include "tests/server/core/support/server_process.hpp"
 
 namespace {
 
@@ -266,56 +267,15 @@ TEST(EmbeddedBackend, ASecondBackendOnTheSameDataFolderIsRefusedWhileTheFirstKee
 
 #ifdef ORVANE_SERVER_BIN
 // orvane-server as another process on a data folder; its stdout is read up to "listening on".
-class ServerProcess {
+class ServerProcess : public srvtest::ServerProcess {
  public:
-  explicit ServerProcess(const fs::path& dataDir) {
-    std::vector<std::string> args = {ORVANE_SERVER_BIN, "--data-dir", dataDir.string(), "--port", "0", "--log-level", "warn"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    _pid = ::fork();
-    if (_pid == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    _out = out[0];
-  }
-  ~ServerProcess() {
-    if (_pid > 0) End(SIGKILL);
-    ::close(_out);
-  }
+  explicit ServerProcess(const fs::path& dataDir)
+      : srvtest::ServerProcess(ORVANE_SERVER_BIN,
+                               {"--data-dir", dataDir.string(), "--port", "0", "--log-level", "warn"}) {}
   // True once the process printed its "listening on" line (within 10 s).
-  bool WaitListening() {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (text.find("listening on") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{_out, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buf[256];
-      const auto n = ::read(_out, buf, sizeof buf);
-      if (n <= 0) break;
-      text.append(buf, static_cast<std::size_t>(n));
-    }
-    return text.find("listening on") != std::string::npos;
-  }
+  bool WaitListening() { return ReadUntil("listening on").find("listening on") != std::string::npos; }
   // Sends signal and returns the exit status as waitpid gives it.
-  int End(int signal) {
-    ::kill(_pid, signal);
-    int status = 0;
-    ::waitpid(_pid, &status, 0);
-    _pid = -1;
-    return status;
-  }
-
- private:
-  pid_t _pid = -1;
-  int _out = -1;
+  int End(int signal) { return Kill(signal); }
 };
 
 TEST(EmbeddedBackend, ADataFolderHeldByAnotherProcessGivesAClearErrorAndIsUsableOnceThatProcessEnds) {

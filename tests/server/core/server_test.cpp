@@ -1,6 +1,7 @@
 // The orvane-server executable as a child process: options, acknowledged data surviving SIGKILL,
 // listening again after a restart, and a clean exit on SIGTERM.
 #include "server/core/server.hpp"
+#include "tests/server/core/support/server_process.hpp"
 #include "tests/server/core/support/test_server.hpp"
 
 #include <gtest/gtest.h>
@@ -18,76 +19,10 @@ namespace {
 using nlohmann::json;
 namespace http = boost::beast::http;
 
-// A running orvane-server; its stdout is read until the "listening on" line.
-class ServerProcess {
+// A running orvane-server, from the built executable.
+class ServerProcess : public srvtest::ServerProcess {
  public:
-  explicit ServerProcess(std::vector<std::string> args) {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    _pid = ::fork();
-    if (_pid == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
-      std::vector<char*> argv;
-      static std::string bin = ORVANE_SERVER_BIN;
-      argv.push_back(bin.data());
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(bin.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    _out = out[0];
-  }
-  ~ServerProcess() {
-    if (_pid > 0) Kill(SIGKILL);
-    if (_out >= 0) ::close(_out);
-  }
-
-  // Everything written to stdout until `text` appears (or the process ends, or 10 s pass).
-  std::string ReadUntil(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (_stdout.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{_out, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buf[512];
-      const auto n = ::read(_out, buf, sizeof buf);
-      if (n <= 0) break;
-      _stdout.append(buf, static_cast<std::size_t>(n));
-    }
-    return _stdout;
-  }
-
-  // The port from "listening on 127.0.0.1:PORT".
-  std::uint16_t WaitListening() {
-    const std::string text = ReadUntil("\n");
-    const auto at = text.find("listening on 127.0.0.1:");
-    if (at == std::string::npos) throw std::runtime_error("the server did not start: " + text);
-    return static_cast<std::uint16_t>(std::stoi(text.substr(at + 23)));
-  }
-
-  // Sends `signal` and returns the exit status as waitpid gives it.
-  int Kill(int signal) {
-    ::kill(_pid, signal);
-    int status = 0;
-    ::waitpid(_pid, &status, 0);
-    _pid = -1;
-    return status;
-  }
-
-  // Waits for the process to end by itself.
-  int Wait() {
-    int status = 0;
-    ::waitpid(_pid, &status, 0);
-    _pid = -1;
-    return status;
-  }
-
- private:
-  pid_t _pid = -1;
-  int _out = -1;
-  std::string _stdout;
+  explicit ServerProcess(std::vector<std::string> args) : srvtest::ServerProcess(ORVANE_SERVER_BIN, std::move(args)) {}
 };
 
 TEST(ServerProcess, HelpAndVersionExitCleanly) {
