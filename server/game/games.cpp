@@ -1,9 +1,13 @@
 // The game functions and the life of a running match: snapshots, the turn clock, the next game, the
 // computer's moves, liveness and the end of the match (ratings and rewards).
+#include <malloc.h>
+
 #include <algorithm>
 #include <boost/asio/steady_timer.hpp>
 #include <cctype>
+#include <set>
 
+#include "server/core/access_rules.hpp"
 #include "server/game/records.hpp"
 #include "server/game/service.hpp"
 #include "server/rules/ai.hpp"
@@ -166,6 +170,9 @@ void Service::Publish(Run& run, rules::Millis now) {
     rules::ResolvePending(run.State, now);
   }
   if (run.Over) {
+    Removal removal{run.Type, run.Id, {}};
+    for (const rules::MatchUser& u : run.Info.Users) removal.Players.push_back(u.Id);
+    KeepUntil(std::move(removal), now + static_cast<rules::Millis>(_options.KeepFinishedSeconds * 1000));
     Forget(run);
     return;
   }
@@ -291,6 +298,70 @@ void Service::Forget(Run& run) {
         _pendingOf.erase(it);
   }
   _services.Databases.Get("match-states").Write(run.Key, nullptr);
+}
+
+// --- Retention ----------------------------------------------------------------------------------
+
+void Service::KeepUntil(Removal removal, rules::Millis at) {
+  std::lock_guard lock(_removalMutex);
+  _removals.emplace(at, std::move(removal));
+}
+
+void Service::RemoveExpired(rules::Millis now) {
+  std::vector<Removal> due;
+  {
+    std::lock_guard lock(_removalMutex);
+    auto end = _removals.upper_bound(now);
+    for (auto it = _removals.begin(); it != end; ++it) due.push_back(std::move(it->second));
+    _removals.erase(_removals.begin(), end);
+  }
+  if (due.empty()) return;
+  srv::Database& liveness = _services.Databases.Get("connection-check");
+  srv::Database& queues = _services.Databases.Get("match-queues");
+  for (const Removal& r : due) {
+    // The liveness list goes first: its writes are allowed only while the match node names the
+    // writer, so nothing can bring it back once both are gone.
+    if (r.Type == kOnlineType) liveness.Write(r.Id, nullptr);
+    _services.Databases.Get(r.Type).Write(r.Id, nullptr);
+    // A queue entry goes only while it still points at this match (the player may have queued again).
+    for (const std::string& uid : r.Players)
+      queues.Update(uid, [&](const json& entry) {
+        return entry.is_object() && entry.value("matchPath", std::string()) == r.Id ? json() : entry;
+      });
+  }
+  malloc_trim(0);  // hand the freed nodes' memory back to the system
+}
+
+void Service::LoadFinished() {
+  const rules::Millis now = NowMs();
+  const rules::Millis keep = static_cast<rules::Millis>(_options.KeepFinishedSeconds * 1000);
+  std::set<std::string> running;
+  {
+    std::lock_guard lock(_registryMutex);
+    for (const auto& [key, run] : _runs) running.insert(key);
+  }
+  // Every match node without a running match is finished: it is kept from its last update on.
+  // Liveness lists without a match node are left-overs and go at the next sweep.
+  std::set<std::string> seen;
+  for (const char* type : {kOnlineType, kSoloType}) {
+    const json all = _services.Databases.Get(type).Read("");
+    if (!all.is_object()) continue;
+    for (const auto& [id, node] : all.items()) {
+      if (running.count(std::string(type) + "/" + id)) continue;
+      Removal removal{type, id, {}};
+      rules::Millis updated = now;
+      if (const json* at = node.is_object() ? Key(node, "updatedat") : nullptr; at && at->is_number_integer())
+        updated = at->get<rules::Millis>();
+      for (const std::string& uid : srv::AccessRules::Players(node)) removal.Players.push_back(uid);
+      KeepUntil(std::move(removal), std::clamp(updated + keep, now, now + keep));
+      if (std::string(type) == kOnlineType) seen.insert(id);
+    }
+  }
+  const json lists = _services.Databases.Get("connection-check").Read("");
+  if (lists.is_object())
+    for (const auto& [id, list] : lists.items())
+      if (!seen.count(id) && !running.count(std::string(kOnlineType) + "/" + id))
+        KeepUntil(Removal{kOnlineType, id, {}}, now);
 }
 
 // --- Liveness -----------------------------------------------------------------------------------

@@ -32,6 +32,7 @@ Options Options::FromJson(const json& config) {
   number("JoinTimeoutSeconds", o.JoinTimeoutSeconds, 1, 3600);
   number("NextGameDelaySeconds", o.NextGameDelaySeconds, 0, 600);
   number("ForceEndAfterSeconds", o.ForceEndAfterSeconds, 0, 3600);
+  number("KeepFinishedSeconds", o.KeepFinishedSeconds, 0, 7 * 86400);
   double sweep = o.SweepIntervalMs;
   number("SweepIntervalMs", sweep, 0, 600000);
   o.SweepIntervalMs = static_cast<int>(sweep);
@@ -95,8 +96,10 @@ void Service::Start() {
   reg("v1_gameForceEndMatch", &Service::ForceEndMatch);
 
   LoadUsers();
-  LoadQueue();
+  // Runs first: the queue keeps the entries of the paired matches that still run.
   LoadRuns();
+  LoadQueue();
+  LoadFinished();
   ScheduleSweep();
 }
 
@@ -129,11 +132,17 @@ void Service::Tick() {
     }
     CatchUp(*run, now, true);
   }
+  RemoveExpired(NowMs());
 }
 
 size_t Service::RunningMatches() const {
   std::lock_guard lock(_registryMutex);
   return _runs.size();
+}
+
+size_t Service::KeptMatches() const {
+  std::lock_guard lock(_removalMutex);
+  return _removals.size();
 }
 
 rules::Millis Service::NowMs() const {

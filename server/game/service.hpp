@@ -7,6 +7,7 @@
 //   "matches", "single-matches"  <matchId>: the match snapshots the players read
 //   "match-queues"      <uid>: a waiting player's queue entry; "matchPath" once paired
 //   "connection-check"  <matchId>: the players' liveness list of an online match
+// A finished match's public nodes are removed KeepFinishedSeconds after its result.
 //   "ranking"           the top users by rating
 //
 // Sections: options; the service; its parts (users, home, match making, games) are in the .cpp files
@@ -39,6 +40,7 @@ struct Options {
   double JoinTimeoutSeconds = 30;     // a paired match that both players have not joined by then is abandoned
   double NextGameDelaySeconds = 1.5;  // between the snapshot that ends a game and the next game's
   double ForceEndAfterSeconds = 40;   // how long an opponent must have been shown not alive
+  double KeepFinishedSeconds = 300;   // how long a finished match's nodes stay readable before removal
   int SweepIntervalMs = 1000;         // how often turn limits and time-outs are checked; 0: only by Tick()
   bool RevealDeckOrder = false;       // list the deck in draw order in snapshots (for debugging only)
   std::optional<uint64_t> Seed;       // fixes every random choice (tests); none: unpredictable seeds
@@ -55,7 +57,8 @@ class Service : public std::enable_shared_from_this<Service> {
   // Registers every function and resumes the queue and the running matches from storage.
   void Start();
   // Checks turn limits, join time-outs, pending next games and the computer's moves at the current
-  // time. Runs every SweepIntervalMs; tests call it after moving their clock.
+  // time, and removes finished matches whose keeping time is over. Runs every SweepIntervalMs; tests call it
+  // after moving their clock.
   void Tick();
 
   const rules::Content& Content() const { return _content; }
@@ -63,6 +66,8 @@ class Service : public std::enable_shared_from_this<Service> {
 
   // The number of matches being run (not yet over or abandoned).
   size_t RunningMatches() const;
+  // The number of finished matches whose nodes are kept for now.
+  size_t KeptMatches() const;
 
   // The service's own records (records.hpp).
   struct User;
@@ -115,6 +120,17 @@ class Service : public std::enable_shared_from_this<Service> {
   void StopWatchingLiveness(Run& run);
   void SaveRun(const Run& run);
   void Forget(Run& run);
+
+  // --- retention (games.cpp): a finished match's snapshot, liveness list and queue entries are
+  // removed KeepFinishedSeconds after its result, so the databases hold only recent matches.
+  struct Removal {
+    std::string Type;
+    std::string Id;
+    std::vector<std::string> Players;  // whose queue entries may still point at the match
+  };
+  void KeepUntil(Removal removal, rules::Millis at);
+  void RemoveExpired(rules::Millis now);
+  void LoadFinished();  // finished matches left from before a restart
   rules::Millis ComputerDelay(Run& run);
 
   rules::Millis NowMs() const;
@@ -135,6 +151,8 @@ class Service : public std::enable_shared_from_this<Service> {
   std::vector<std::string> _waiting;              // uids in the order they joined the queue
   std::map<std::string, RunPtr> _runs;            // "<matchType>/<matchId>" -> run
   std::map<std::string, std::string> _pendingOf;  // uid -> key of the paired match not yet started
+  mutable std::mutex _removalMutex;               // taken alone, or last
+  std::multimap<rules::Millis, Removal> _removals;
   std::mutex _seedMutex;
   uint64_t _seedState = 0;
 };

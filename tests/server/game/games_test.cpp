@@ -1,5 +1,5 @@
 // The game functions on a running match: checks and refusals, the server's turn clock, forced ends,
-// retiring, ratings, and a match that goes on after a restart.
+// retiring, ratings, a match that goes on after a restart, and the removal of finished matches.
 #include <gtest/gtest.h>
 
 #include "tests/server/game/game_fixture.hpp"
@@ -185,6 +185,60 @@ TEST(GameFunctions, ARunningMatchGoesOnAfterARestart) {
   const Answer stay = next.Act("v1_gameStay", "matches", m.path);
   ASSERT_TRUE(stay.Ok()) << stay.Status << " " << stay.Message;
   EXPECT_EQ(HandOf(m.Match(), next.Id())["IsStay"], true);
+}
+
+// A finished match's nodes stay for the keeping time (the result screens read them), then the
+// snapshot, the liveness list and the queue entries that still point at it are removed; a queue
+// entry of a player who has queued again is left alone.
+TEST(GameFunctions, AFinishedMatchIsRemovedOnceItsKeepingTimeIsOver) {
+  Online m(TestConfig({{"KeepFinishedSeconds", 60}}));
+  ASSERT_TRUE(m.a.Act("v1_gameRetire", "matches", m.path).Ok());
+  EXPECT_EQ(m.g.Service->KeptMatches(), 1u);
+  m.g.Server.Clock().Advance(std::chrono::seconds(59));
+  m.g.Service->Tick();
+  EXPECT_TRUE(m.Match().is_object());
+  EXPECT_TRUE(m.a.Get("connection-check", m.path).is_array());
+  EXPECT_EQ(m.a.Get("match-queues", m.a.Id())["matchPath"], m.path);
+  ASSERT_TRUE(m.b.Call("v1_matchMakingOnline", {{"matchType", "matches"}, {"characterId", "honest"}}).Ok());
+
+  m.g.Server.Clock().Advance(std::chrono::seconds(2));
+  m.g.Service->Tick();
+  EXPECT_TRUE(m.g.Server.Db("matches").Read(m.path).is_null());
+  EXPECT_TRUE(m.g.Server.Db("connection-check").Read(m.path).is_null());
+  EXPECT_TRUE(m.g.Server.Db("match-queues").Read(m.a.Id()).is_null());
+  const json requeued = m.g.Server.Db("match-queues").Read(m.b.Id());
+  EXPECT_TRUE(requeued.is_object() && !requeued.contains("matchPath")) << requeued;
+  EXPECT_EQ(m.g.Service->KeptMatches(), 0u);
+  // A late liveness write cannot bring the list back.
+  EXPECT_EQ(m.a.Put("connection-check", m.path, json::array({{{"userId", m.a.Id()}, {"isAlive", true}}})),
+            403);
+  EXPECT_TRUE(m.g.Server.Db("connection-check").Read(m.path).is_null());
+}
+
+// Finished solo and online matches left from before a restart are kept from their last update on,
+// and liveness lists without a match are removed at the next sweep.
+TEST(GameFunctions, FinishedMatchesLeftBeforeARestartAreRemovedInTime) {
+  Online m(TestConfig({{"KeepFinishedSeconds", 60}}));
+  Client& solo = m.a;
+  const std::string soloPath =
+      solo.Call("matchMakingSingle", {{"matchType", "single-matches"}, {"difficultyId", "novice"}})
+          .Result["matchPath"];
+  ASSERT_TRUE(solo.Act("v1_gameRetire", "single-matches", soloPath).Ok());
+  ASSERT_TRUE(m.a.Act("v1_gameRetire", "matches", m.path).Ok());
+  m.g.Server.Db("connection-check").Write("strayList", json::array({{{"userId", "x"}, {"isAlive", false}}}));
+  m.g.Server.Clock().Advance(std::chrono::seconds(30));
+  m.g.Server.Restart();
+  EXPECT_EQ(m.g.Service->KeptMatches(), 3u);
+  m.g.Service->Tick();
+  EXPECT_TRUE(m.g.Server.Db("connection-check").Read("strayList").is_null());
+  EXPECT_TRUE(m.Match().is_object());
+  EXPECT_TRUE(m.g.Server.Db("single-matches").Read(soloPath).is_object());
+  m.g.Server.Clock().Advance(std::chrono::seconds(31));
+  m.g.Service->Tick();
+  EXPECT_TRUE(m.g.Server.Db("matches").Read(m.path).is_null());
+  EXPECT_TRUE(m.g.Server.Db("connection-check").Read(m.path).is_null());
+  EXPECT_TRUE(m.g.Server.Db("single-matches").Read(soloPath).is_null());
+  EXPECT_TRUE(m.g.Server.Db("match-queues").Read(m.b.Id()).is_null());
 }
 
 }  // namespace

@@ -31,6 +31,17 @@ TEST(GameMatchMaking, TwoWaitingPlayersArePairedIntoAMatchAndALivenessList) {
   EXPECT_EQ(list[0]["userId"], match["Users"][0]["Id"]);
 }
 
+// A player paired just before a restart still finds the match in the queue entry afterwards.
+TEST(GameMatchMaking, APairedMatchsQueueEntriesSurviveARestart) {
+  GameServer g;
+  Client a(g.Server), b(g.Server);
+  const std::string path = PairUp(a, b, false);
+  g.Server.Restart();
+  EXPECT_EQ(a.Get("match-queues", a.Id())["matchPath"], path);
+  for (Client* c : {&a, &b})
+    EXPECT_TRUE(c->Call("v1_matchMakingJoin", {{"matchType", "matches"}, {"matchPath", path}}).Ok());
+}
+
 TEST(GameMatchMaking, TheMatchStartsOnceBothPlayersHaveJoined) {
   GameServer g;
   Client a(g.Server), b(g.Server), stranger(g.Server);
