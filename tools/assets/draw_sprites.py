@@ -584,11 +584,27 @@ def backgrounds():
     )
 
 
+def feature_sprites():
+    """Runs draw() of every sprites_<feature>.py beside this file (one module per screen feature,
+    so that features add pictures without editing this file); each gets this module's helpers."""
+    import importlib.util
+    import sys
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name in sorted(os.listdir(here)):
+        if name.startswith("sprites_") and name.endswith(".py"):
+            spec = importlib.util.spec_from_file_location(name[:-3], os.path.join(here, name))
+            module = importlib.util.module_from_spec(spec)
+            spec.loader.exec_module(module)
+            module.draw(sys.modules[__name__])
+
+
 if __name__ == "__main__":
     cards()
     common()
     avatars()
     spells()
     backgrounds()
+    feature_sprites()
     count = sum(len(files) for _, _, files in os.walk(ROOT))
     print(f"draw_sprites: {count} pictures under {os.path.normpath(ROOT)}")
