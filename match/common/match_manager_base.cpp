@@ -2,6 +2,7 @@
 // match end steps that turn a snapshot into derived records.
 #include "match/common/match_manager_base.hpp"
 
+#include <string>
 #include <utility>
 
 #include <spdlog/spdlog.h>
@@ -50,6 +51,17 @@ void MatchManagerBase::Bind() {
         HandlePair(pair.first, pair.second);
       })
       .AddTo(_compositeDisposable);
+}
+
+void MatchManagerBase::PushMatch(MatchSnapshot snapshot) {
+  const int32_t game = snapshot ? snapshot->GameCount : 0;
+  try {
+    _match.OnNext(std::move(snapshot));
+  } catch (...) {
+    rx::MainLoop::Current().ReportError(
+        _screenName + ": a reaction to the match snapshot of game " + std::to_string(game) + " failed",
+        std::current_exception());
+  }
 }
 
 void MatchManagerBase::HandleFirstMatch(const MatchSnapshot& match) {

@@ -94,6 +94,8 @@ class MatchManagerBase : public IMatchManager {
 
   // The result for a winner id: Draw when none, Win when it is the local player, Lose otherwise.
   Result GetResult(const std::optional<std::string>& winnerId) const;
+  // Names the screen whose reactions run inside a snapshot push, for failure reports.
+  void SetScreenName(std::string name) { _screenName = std::move(name); }
 
  protected:
   MatchManagerBase() = default;
@@ -103,7 +105,9 @@ class MatchManagerBase : public IMatchManager {
   void Bind();
   // Hands a snapshot (or nullptr) to the manager; all handling runs inside this call. The
   // snapshot must not change afterwards: a manager that keeps one mutable match pushes a copy.
-  void PushMatch(MatchSnapshot snapshot) { _match.OnNext(std::move(snapshot)); }
+  // A failure thrown by a reaction of the screen is reported to the main loop as the fault of
+  // that screen (see SetScreenName), not passed on as a bad snapshot.
+  void PushMatch(MatchSnapshot snapshot);
 
   std::string _myId;                    // the local player's id; set before Bind()
   rx::Subject<MatchSnapshot> _match;    // every snapshot, as the concrete manager pushes it
@@ -123,6 +127,7 @@ class MatchManagerBase : public IMatchManager {
   std::optional<bool> _previousIsMyTurn;  // the turn flag of this game's previous progress step
   bool _bound = false;
   bool _matchStarted = false;  // the once-per-match records have been published
+  std::string _screenName = "the match screen";
 
   rx::Subject<bool> _canStartTurn;
   rx::Subject<Common::GamePhase> _gamePhase;

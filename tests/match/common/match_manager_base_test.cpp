@@ -325,12 +325,18 @@ TEST(MatchManagerBase, FinishesAGamesEndFromItsOwnSnapshotWhenTheNextArrivesMean
                                 R"(PlayersStatusEntity {"OpponentGameStatus":{"HealthBet":99}})", R"(GamePhase "Start")"});
 }
 
-TEST(MatchManagerBase, LetsASubscribersErrorThroughToTheCaller) {
+TEST(MatchManagerBase, ReportsASubscribersErrorAsTheScreensFault) {
   ReplayManager manager("me", {});
+  manager.SetScreenName("MatchScene");
   manager.ProgressGame();
   rx::Subscription sub = manager.IsMyTurn().Subscribe([](const bool&) { throw std::runtime_error("panel failed"); });
   auto snapshot = Ent::ReadMatch(BaseMatch());
-  EXPECT_THROW(manager.Push(snapshot), std::runtime_error);
+  std::vector<std::string> reports;
+  rx::MainLoop::Current().SetErrorHandler([&](const std::string& what, std::exception_ptr) { reports.push_back(what); });
+  EXPECT_NO_THROW(manager.Push(snapshot));
+  rx::MainLoop::Current().SetErrorHandler({});
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("MatchScene: a reaction to the match snapshot"), std::string::npos) << reports[0];
   sub.Dispose();
   // The manager keeps working for the next snapshot.
   bool turn = false;
