@@ -4,6 +4,8 @@
 #include <spdlog/spdlog.h>
 
 #include <exception>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "backend/common/backend_database_node.hpp"
@@ -17,6 +19,24 @@ namespace {
 std::string LocalizedText(const std::string& key) {
   const Scripts::Common::Localization& table = Scripts::Common::Localization::Instance();
   return table.Contains(key) ? table.Text(key) : key;
+}
+
+// Refuses a list in which an entry spells one field twice ("isAlive" and "ISALIVE"): whichever
+// spelling a reader picked, another reader (the server, the opponent) might pick the other one.
+void RefuseTwoSpellings(const nlohmann::json& list) {
+  if (!list.is_array() && !list.is_object()) return;
+  for (const nlohmann::json& entry : list) {
+    if (!entry.is_object()) continue;
+    int seen[3] = {};
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+      const std::string& key = it.key();
+      for (int f = 0; f < 3; ++f) {
+        static constexpr std::string_view kFields[] = {"userid", "isalive", "statusmessagekey"};
+        if (rec::detail::EqualsLower(key, kFields[f]) && ++seen[f] > 1)
+          throw std::runtime_error("an entry spells the key " + key + " twice");
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -67,6 +87,7 @@ void ConnectionChecker::HandleValueChanged(const NodeValueEvent& event) {
     if (event.Value.is_null()) {
       _entities.reset();
     } else {
+      RefuseTwoSpellings(event.Value);
       _entities = rec::Read<std::vector<ConnectionCheckEntity>>(event.Value);
     }
   } catch (const std::exception& e) {

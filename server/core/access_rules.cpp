@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace srv {
 
@@ -35,32 +36,75 @@ bool Contains(const std::vector<std::string>& list, const std::string& value) {
 
 bool IsMatchDatabase(std::string_view db) { return db == "matches" || db == "single-matches"; }
 
-// The "userId" of one connection-check entry, or nullopt when it has none.
-std::optional<std::string> EntryUser(const json& entry) {
-  const json* id = Member(entry, "userId");
-  if (!id || !id->is_string()) return std::nullopt;
-  return id->get<std::string>();
+// The fields of a connection-check entry and the status keys a player may write into it. The keys
+// name what the player is looking at; anything else would be shown to the opponent as it is.
+constexpr std::string_view kEntryFields[] = {"userId", "isAlive", "StatusMessageKey"};
+constexpr std::string_view kStatusKeys[] = {"", "matchSpeechCheckingCards", "matchSpeechCheckingSpells"};
+
+// The connection-check field that `key` spells (any letter case), or nullptr.
+const std::string_view* EntryField(std::string_view key) {
+  for (const auto& field : kEntryFields)
+    if (EqualNoCase(key, field)) return &field;
+  return nullptr;
+}
+
+bool IsStatusKey(std::string_view key) {
+  return std::find(std::begin(kStatusKeys), std::end(kStatusKeys), key) != std::end(kStatusKeys);
+}
+
+struct ConnectionEntry {
+  std::string UserId;
+  bool IsAlive = false;
+  std::string StatusMessageKey;
+};
+
+// One entry as a player may write it: keys in any letter case, each field once, a string userId, a
+// boolean isAlive and a known status key; nullopt otherwise.
+std::optional<ConnectionEntry> ReadEntry(const json& entry) {
+  if (!entry.is_object() || AccessRules::HasTwoSpellings(entry)) return std::nullopt;
+  ConnectionEntry out;
+  bool hasUser = false;
+  for (const auto& [key, value] : entry.items()) {
+    const std::string_view* field = EntryField(key);
+    if (!field) return std::nullopt;
+    if (*field == "userId") {
+      if (!value.is_string()) return std::nullopt;
+      out.UserId = value.get<std::string>();
+      hasUser = true;
+    } else if (*field == "isAlive") {
+      if (!value.is_boolean()) return std::nullopt;
+      out.IsAlive = value.get<bool>();
+    } else {
+      if (!value.is_string()) return std::nullopt;
+      out.StatusMessageKey = value.get<std::string>();
+      if (!IsStatusKey(out.StatusMessageKey)) return std::nullopt;
+    }
+  }
+  if (!hasUser) return std::nullopt;
+  return out;
 }
 
 // Why a connection-check write from `uid` may not turn `before` into `after`, or nullopt when it may.
+// Two spellings of one field in an entry are a malformed value (TreeError), not a refusal.
 std::optional<std::string> CheckConnectionList(const json& before, const json& after) {
   if (!before.is_array() || before.empty()) return "the connection-check node does not exist";
   if (!after.is_array() || after.size() != before.size())
     return "a connection-check write must keep one entry per player";
   for (std::size_t i = 0; i < before.size(); ++i) {
-    const auto was = EntryUser(before[i]);
-    const auto now = after[i].is_object() ? EntryUser(after[i]) : std::nullopt;
-    if (!was || !now || *was != *now) return "a connection-check write must keep the entries' user ids";
-    for (const auto& [key, value] : after[i].items()) {
-      if (EqualNoCase(key, "userId")) continue;
-      if (EqualNoCase(key, "isAlive")) {
-        if (!value.is_boolean()) return "isAlive must be a boolean";
-      } else if (EqualNoCase(key, "StatusMessageKey")) {
-        if (!value.is_string()) return "StatusMessageKey must be a text";
-      } else {
-        return "a connection-check entry holds only userId, isAlive and StatusMessageKey";
+    if (AccessRules::HasTwoSpellings(after[i])) throw TreeError("a connection-check entry holds two spellings of one key");
+    const auto was = ReadEntry(before[i]);
+    const auto now = ReadEntry(after[i]);
+    if (!now) {
+      for (const auto& [key, value] : after[i].items()) {
+        const std::string_view* field = EntryField(key);
+        if (!field) return "a connection-check entry holds only userId, isAlive and StatusMessageKey";
+        if (*field == "isAlive" && !value.is_boolean()) return "isAlive must be a boolean";
+        if (*field == "StatusMessageKey" && !value.is_string()) return "StatusMessageKey must be a text";
+        if (*field == "StatusMessageKey" && !IsStatusKey(value.get<std::string>()))
+          return "StatusMessageKey must be empty, matchSpeechCheckingCards or matchSpeechCheckingSpells";
       }
     }
+    if (!was || !now || was->UserId != now->UserId) return "a connection-check write must keep the entries' user ids";
   }
   return std::nullopt;
 }
@@ -76,6 +120,19 @@ std::vector<std::string> AccessRules::Players(const json& matchNode) {
     if (id && id->is_string()) out.push_back(id->get<std::string>());
   }
   return out;
+}
+
+bool AccessRules::HasTwoSpellings(const json& entry) {
+  if (!entry.is_object()) return false;
+  bool seen[std::size(kEntryFields)] = {};
+  for (auto it = entry.begin(); it != entry.end(); ++it) {
+    const std::string_view* field = EntryField(it.key());
+    if (!field) continue;
+    bool& mark = seen[static_cast<std::size_t>(field - kEntryFields)];
+    if (mark) return true;
+    mark = true;
+  }
+  return false;
 }
 
 void AccessRules::Prepare(DatabaseImpl& db) {

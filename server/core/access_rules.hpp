@@ -2,7 +2,8 @@
 //
 //   matches/<id>, single-matches/<id>  read: the players named in the node's Users[].Id; write: nobody
 //   connection-check/<matchId>         read and write: the players of matches/<matchId>; a write must keep
-//                                      the list's entries and their user ids in order
+//                                      the list's entries and their user ids in order, and each entry
+//                                      holds one spelling each of userId, isAlive and a known status key
 //   match-queues/<uid>                 read: that user; write: nobody
 //   ranking (any path)                 read: every signed-in user; write: nobody
 //   anything else                      nobody
@@ -44,6 +45,9 @@ class AccessRules {
   // The user ids in a match node's Users[].Id (keys matched without regard to letter case; lists may be
   // arrays or objects keyed "0", "1", ...).
   static std::vector<std::string> Players(const nlohmann::json& matchNode);
+  // True when `entry` holds a field of a connection-check entry under two spellings ("isAlive" and
+  // "ISALIVE"): readers that picked different spellings would disagree, so such an entry is unreadable.
+  static bool HasTwoSpellings(const nlohmann::json& entry);
 
  private:
   std::vector<std::string> MatchPlayers(std::string_view db, const std::string& matchId) const;

@@ -385,6 +385,10 @@ void Service::WatchLiveness(const RunPtr& run) {
 
 void Service::SeenLiveness(Run& run, const json& list) {
   if (!list.is_array()) return;
+  // An entry that spells a field twice reads differently depending on the spelling picked; the
+  // clients take such a list as unreadable, and so does the server.
+  for (const json& entry : list)
+    if (srv::AccessRules::HasTwoSpellings(entry)) return;
   const rules::Millis now = NowMs();
   std::lock_guard live(run.LiveMutex);
   for (const json& entry : list) {

@@ -238,6 +238,18 @@ TEST_F(ConnectionCheckerTest, ErrorsAndUnreadableValuesKeepTheLastGoodListAndThe
   EXPECT_EQ(node->Value(), List(true, false));
 }
 
+TEST_F(ConnectionCheckerTest, AListThatSpellsAFieldTwiceIsUnreadable) {
+  auto node = std::make_shared<MemoryNode>(List(false, true));
+  auto b = Client(node, "B");
+  AdvanceTo(1);
+  // B's own entry both alive and not alive: another reader might take the other spelling.
+  json forged = List(true, false);
+  forged[1]["ISALIVE"] = true;
+  node->Set(forged);
+  AdvanceTo(2);
+  EXPECT_EQ(*b->Entities(), (std::vector<ConnectionCheckEntity>{{"A", false, ""}, {"B", true, ""}}));
+}
+
 TEST_F(ConnectionCheckerTest, EmptyNodeWaitsForItsFirstListBeforeCounting) {
   auto node = std::make_shared<MemoryNode>(nullptr);
   auto a = Client(node, "A");

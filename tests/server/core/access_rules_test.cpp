@@ -119,6 +119,46 @@ TEST_F(AccessRulesTest, ClientsWriteOnlyTheirMatchsConnectionCheckAndKeepItsUser
   EXPECT_EQ(client.Put("connection-check", "m1", upper, a.IdToken).Status, 200);
 }
 
+TEST_F(AccessRulesTest, AConnectionCheckEntryHoldsEachFieldOnceAndOnlyAKnownStatusKey) {
+  struct Case {
+    std::string Path;
+    json Value;
+    int Status;
+  };
+  json twoAlive = CheckList(false, true);
+  twoAlive[1]["ISALIVE"] = false;
+  json twoUsers = CheckList(false, true);
+  twoUsers[0]["USERID"] = a.Uid;
+  json twoKeys = CheckList(false, true);
+  twoKeys[0]["statusMessageKey"] = "matchSpeechCheckingCards";
+  json longKey = CheckList(false, true);
+  longKey[0]["StatusMessageKey"] = std::string(500 * 1024, 'x');
+  json numberId = CheckList(false, true);
+  numberId[0]["userId"] = 12;
+  const std::vector<Case> cases = {
+      {"m1", twoAlive, 400},
+      {"m1", twoUsers, 400},
+      {"m1", twoKeys, 400},
+      {"m1/1/ISALIVE", false, 400},
+      {"m1/0/STATUSMESSAGEKEY", "matchSpeechCheckingSpells", 400},
+      {"m1/0/USERID", a.Uid, 400},
+      {"m1", longKey, 403},
+      {"m1", CheckList(false, true, "hello"), 403},
+      {"m1/0/StatusMessageKey", "matchSpeechDoesNotRespond", 403},
+      {"m1/0/StatusMessageKey2", "x", 403},
+      {"m1", numberId, 403},
+  };
+  const json before = server.Db("connection-check").Read("m1");
+  for (const auto& k : cases) {
+    const auto res = client.Put("connection-check", k.Path, k.Value, a.IdToken);
+    EXPECT_EQ(res.Status, k.Status) << k.Path << " " << k.Value.dump().substr(0, 200) << ": " << res.Body;
+    EXPECT_EQ(server.Db("connection-check").Read("m1"), before) << k.Path;
+  }
+  for (const char* key : {"matchSpeechCheckingCards", "matchSpeechCheckingSpells", ""}) {
+    EXPECT_EQ(client.Put("connection-check", "m1", CheckList(false, true, key), a.IdToken).Status, 200) << key;
+  }
+}
+
 TEST_F(AccessRulesTest, AListenerThatLosesItsPlaceInTheMatchIsCancelled) {
   EventStreamClient listener(server.Port(), "matches", "m1", b.IdToken);
   ASSERT_EQ(listener.Status(), 200);

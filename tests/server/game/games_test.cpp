@@ -145,6 +145,26 @@ TEST(GameFunctions, AForcedEndNeedsTheOpponentShownNotAliveForTheWholeWait) {
   EXPECT_EQ(a.Act("v1_gameDraw", "matches", m.path).Status, "FAILED_PRECONDITION") << "the match is over";
 }
 
+TEST(GameFunctions, ALivenessEntryWithTwoSpellingsOfAFieldCannotMakeAnAnsweringOpponentLookGone) {
+  Online m;
+  Client& a = m.a;
+  Client& b = m.b;
+  const json answerOfB = json::array({{{"userId", a.Id()}, {"isAlive", false}, {"StatusMessageKey", ""}},
+                                      {{"userId", b.Id()}, {"isAlive", true}, {"StatusMessageKey", ""}}});
+  ASSERT_EQ(b.Put("connection-check", m.path, answerOfB), 200);
+  // A tries to show B as alive to B's client and as not alive to the server, in one entry.
+  json forged = answerOfB;
+  forged[1]["ISALIVE"] = false;
+  EXPECT_EQ(a.Put("connection-check", m.path, forged), 400);
+  EXPECT_EQ(a.Put("connection-check", m.path + "/1/ISALIVE", false), 400);
+  EXPECT_EQ(m.g.Server.Db("connection-check").Read(m.path), answerOfB);
+  // Such a list does not reach the server's liveness either, even when it is stored by other means.
+  m.g.Server.Db("connection-check").Write(m.path, forged);
+  m.g.Server.Clock().Advance(std::chrono::seconds(45));
+  EXPECT_EQ(a.Act("v1_gameForceEndMatch", "matches", m.path).Status, "FAILED_PRECONDITION");
+  EXPECT_FALSE(m.Match().contains("RetiredUserId"));
+}
+
 TEST(GameFunctions, RetiringEndsTheMatchAndMovesTheRatings) {
   Online m;
   m.a.Call("v1_userUpdateUserName", {{"name", "Quitter"}});
