@@ -311,6 +311,48 @@ TEST_F(WidgetsTest, AnAvatarShowsItsPicture) {
   }
 }
 
+TEST_F(WidgetsTest, AnAvatarOutlineRingsThePictureInItsColourAndCanTurnTransparent) {
+  AvatarImage* avatar = nullptr;
+  Show([&](ui::Node& r) {
+    r.AddChild("Backdrop").AddComponent<ui::Image>(kWhite);
+    r.Find("Backdrop")->Stretch();
+    avatar = &AvatarImage::Create(r, "Avatar", {400, 400});
+  });
+  ASSERT_TRUE(avatar->Outline);
+  // Transparent until coloured, so an avatar without a side looks as before.
+  EXPECT_EQ(avatar->Outline->GetEffectColor().a, 0);
+  avatar->SetOutlineColor(OrvaneColor::PlayerBlue);
+  EXPECT_EQ(avatar->Outline->GetEffectColor(), tween::Color(OrvaneColor::PlayerBlue));
+  EXPECT_EQ(avatar->Outline->Ring->GetOutlineColor(), tween::Color(OrvaneColor::PlayerBlue));
+  EXPECT_FLOAT_EQ(avatar->Outline->Ring->GetCornerRadii().topLeft, 200);
+
+  // The ring's pixels (no picture yet: the image is a plain white square under the ring).
+  struct Rgb {
+    int r, g, b;
+  };
+  auto pixelAt = [&](ui::Vec2 world) {
+    const auto frame = app().Capture();
+    const ui::Vec2 px = app().WorldToPixel(world);
+    const std::uint32_t argb =
+        frame->Pixels()[static_cast<int>(px.y) * frame->PitchPixels() + static_cast<int>(px.x)];
+    return Rgb{static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+               static_cast<int>(argb & 0xFF)};
+  };
+  const ui::Vec3 c = avatar->GetNode().GetPosition();
+  const float edge = avatar->Outline->EffectDistance * 0.5f;
+  auto edgePixel = pixelAt({c.x - 200 + edge, c.y});
+  EXPECT_GT(edgePixel.b, edgePixel.r + 60) << "blue ring at the edge";
+
+  avatar->SetOutlineAlpha(0);
+  EXPECT_EQ(avatar->Outline->GetEffectColor().a, 0);
+  EXPECT_EQ(avatar->Outline->GetEffectColor().b, tween::Color(OrvaneColor::PlayerBlue).b);
+  edgePixel = pixelAt({c.x - 200 + edge, c.y});
+  EXPECT_GT(edgePixel.r, 200) << "the white picture shows through a transparent ring";
+
+  avatar->SetAvatarImage("2");
+  EXPECT_EQ(avatar->ImageName, "2");
+}
+
 TEST_F(WidgetsTest, ASoundSwitchShowsItsStateAndFlipsTheStoredSwitch) {
   UserPreferences::Instance().SetSEEnabled(false);
   SoundButtonPanel* music = nullptr;
