@@ -304,6 +304,17 @@ class HttpSession : public SessionBase {
   void OnHeader(beast::error_code ec) {
     if (ec) return OnRead(ec);
     const auto& req = _parser->get();
+    // Only a chunked body is understood. Any other transfer coding, or one beside a length, would
+    // leave the body's end unknown, and its bytes must not be read as a next request: 400 and close.
+    if (auto coding = req.find(http::field::transfer_encoding); coding != req.end()) {
+      if (!beast::iequals(coding->value(), "chunked") || req.count(http::field::transfer_encoding) > 1 ||
+          req.count(http::field::content_length) > 0) {
+        Request dummy;
+        dummy.version(11);
+        return Reply(DatabaseError(dummy, http::status::bad_request, "malformed HTTP request: unsupported Transfer-Encoding"),
+                     true);
+      }
+    }
     auto expect = req.find(http::field::expect);
     if (expect != req.end() && beast::iequals(expect->value(), "100-continue") && !_parser->is_done()) {
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";

@@ -148,6 +148,26 @@ TEST(HttpSessionContinue, AClientThatAsksBeforeSendingItsBodyIsToldToGoOn) {
   EXPECT_EQ(answer.rfind("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u) << answer;
 }
 
+TEST(HttpSessionFraming, ABodyInAnotherTransferCodingIsRefusedAndNeverRunAsARequest) {
+  TestServer server;
+  HttpClient client(server.Port());
+  const std::string hidden = "GET /v1/remoteConfig HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  for (const std::string& coding : std::vector<std::string>{"Transfer-Encoding: gzip\r\n", "Transfer-Encoding: gzip, chunked\r\n",
+                                   "Transfer-Encoding: identity\r\n",
+                                   "Transfer-Encoding: chunked\r\nContent-Length: " + std::to_string(hidden.size()) + "\r\n",
+                                   "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n"}) {
+    const std::string answer = client.Raw("POST /v1/accounts:signUp HTTP/1.1\r\nHost: x\r\n" + coding +
+                                          "Content-Type: application/json\r\n\r\n" + hidden);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400 ", 0), 0u) << coding << answer;
+    EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << coding << "a second answer:\n" << answer;
+  }
+  // A chunked body is read as the body it is.
+  const std::string answer = client.Raw(
+      "POST /v1/accounts:signUp HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n"
+      "Content-Type: application/json\r\n\r\n2\r\n{}\r\n0\r\n\r\n");
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+}
+
 TEST(HttpSessionTls, TheServerSpeaksHttpsWithACertificateAndKey) {
   TempDir certs;
   const auto [cert, key] = WriteSelfSignedCertificate(certs.Path());
