@@ -28,6 +28,18 @@ struct GoBackToHomeMessage {
 };
 // Remote calls keep failing: show the connection alert.
 struct ConnectionUnstableMessage {};
+// The backend refused an action by the game's rules: show its short notice. Reason is the
+// server's stable reason key ("notYourTurn"; empty when it named none), Message its sentence.
+struct ActionRefusedMessage {
+  std::string Reason;
+  std::string Message;
+};
+// A failed call is being retried (Active, Attempt 1 to 5), or the retries are over (not Active:
+// a retry went through or the connection alert was raised).
+struct ReconnectingMessage {
+  bool Active = false;
+  int32_t Attempt = 0;
+};
 }  // namespace Orvane::Scripts::Match
 
 namespace Orvane::Scripts::Match::Dialog {

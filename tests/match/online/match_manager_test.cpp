@@ -282,8 +282,8 @@ TEST_F(MatchManagerTest, NothingArrivesOnceTheMatchIsDecided) {
   witness->StopListening();
 }
 
-TEST_F(MatchManagerTest, AFailingActionIsSentSixTimesThenTheConnectionIsReportedUnstable) {
-  // A solo match cannot be force-ended: the service refuses every try.
+TEST_F(MatchManagerTest, ARefusedActionIsSentOnceAndDoesNotReportTheConnectionUnstable) {
+  // A solo match cannot be force-ended: the service refuses by its rules, for good.
   const std::string path = MakeSoloMatch();
   GlobalVariables::SetMatchInfo(MatchInfoEntity::SoloMatch(path));
   MatchManager manager;
@@ -295,15 +295,20 @@ TEST_F(MatchManagerTest, AFailingActionIsSentSixTimesThenTheConnectionIsReported
   struct Suspender : Orvane::Scripts::Match::Common::ViewModelBase {
     explicit Suspender(MatchManager& m) : manager(m) {}
     void Suspend() {
-      StartAction<SimpleMessageResponse>("force end", [this] { return manager.ForceEndMatch(); });
+      StartAction<SimpleMessageResponse>("force end", [this] { return manager.ForceEndMatch(); }, {},
+                                         [this](const Orvane::Scripts::Match::Common::ActionRefusal& r) { refusals.push_back(r); });
     }
     MatchManager& manager;
+    std::vector<Orvane::Scripts::Match::Common::ActionRefusal> refusals;
   } suspender(manager);
   const size_t mark = CallMark();
   suspender.Suspend();
-  ASSERT_TRUE(PumpUntil([&] { return unstable == 1; }));
-  EXPECT_EQ(CallsSince(mark).size(), 6u);
-  EXPECT_EQ(suspender.RetryCount, 5);
+  ASSERT_TRUE(PumpUntil([&] { return !suspender.refusals.empty(); }));
+  rx::MainLoop::Current().Advance(20);  // no retry is waiting
+  EXPECT_EQ(CallsSince(mark).size(), 1u);
+  EXPECT_EQ(suspender.RetryCount, 0);
+  EXPECT_EQ(unstable, 0);
+  EXPECT_EQ(suspender.refusals[0].Status, "FAILED_PRECONDITION");
 }
 
 }  // namespace
