@@ -140,6 +140,7 @@ class EventStream final : public Watcher, public SessionBase, public std::enable
       if (_closed || _finishing) return;
       _queue.push_back(text);
       _queuedBytes += text->size();
+      _lastQueued = std::chrono::steady_clock::now();
       if (last) _finishing = true;
       if (_queue.size() > _ctx.Options.MaxListenerQueueEvents ||
           (_queuedBytes > _ctx.Options.MaxListenerQueueBytes && _queue.size() > 1)) {
@@ -189,7 +190,6 @@ class EventStream final : public Watcher, public SessionBase, public std::enable
       self->_deadline.cancel();
       self->_inflight.clear();
       if (ec) return self->Close();
-      self->_sentSinceTick = true;
       self->DoWrite();
     });
   }
@@ -201,10 +201,25 @@ class EventStream final : public Watcher, public SessionBase, public std::enable
     });
   }
 
+  // The longest silence before a keep-alive goes out: a little under the interval, so that timer and
+  // network delays do not make the gap between two events longer than the interval.
+  std::chrono::steady_clock::duration KeepAliveDue() const {
+    const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(_ctx.Options.KeepAliveInterval);
+    return interval - std::min<std::chrono::steady_clock::duration>(interval / 10, std::chrono::seconds(1));
+  }
+
+  // Wakes when the stream has been silent for KeepAliveDue() since the last queued event, or when
+  // the token expires, whichever comes first.
   void ArmTick() {
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(_ctx.Options.KeepAliveInterval);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(_target.TokenExpiry - _ctx.Now());
-    if (left < wait) wait = std::max(left, std::chrono::milliseconds(0));
+    std::chrono::steady_clock::time_point last;
+    {
+      std::lock_guard lock(_mutex);
+      last = _lastQueued;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    auto wait = std::max<std::chrono::steady_clock::duration>(last + KeepAliveDue() - now, std::chrono::steady_clock::duration::zero());
+    const auto left = std::chrono::duration_cast<std::chrono::steady_clock::duration>(_target.TokenExpiry - _ctx.Now());
+    if (left < wait) wait = std::max(left, std::chrono::steady_clock::duration::zero());
     _tick.expires_after(wait);
     _tick.async_wait([self = this->shared_from_this()](beast::error_code ec) {
       if (!ec) self->OnTick();
@@ -212,13 +227,14 @@ class EventStream final : public Watcher, public SessionBase, public std::enable
   }
 
   void OnTick() {
+    std::chrono::steady_clock::time_point last;
     {
       std::lock_guard lock(_mutex);
       if (_closed) return;
+      last = _lastQueued;
     }
     if (_ctx.Now() >= _target.TokenExpiry) return Enqueue(kAuthRevoked, true);
-    if (!_sentSinceTick) Enqueue(kKeepAlive, false);
-    _sentSinceTick = false;
+    if (std::chrono::steady_clock::now() >= last + KeepAliveDue()) Enqueue(kKeepAlive, false);
     ArmTick();
   }
 
@@ -249,13 +265,13 @@ class EventStream final : public Watcher, public SessionBase, public std::enable
   std::array<char, 64> _readBuffer{};
   std::size_t _sessionId = 0;
   bool _wasAllowed = false;     // touched only by Deliver, which the database serializes
-  bool _sentSinceTick = false;  // strand only
   std::vector<std::shared_ptr<const std::string>> _inflight;  // strand only
   std::vector<net::const_buffer> _buffers;                    // strand only
 
   std::mutex _mutex;  // guards what follows
   std::deque<std::shared_ptr<const std::string>> _queue;
   std::size_t _queuedBytes = 0;
+  std::chrono::steady_clock::time_point _lastQueued = std::chrono::steady_clock::now();  // of the last event
   std::size_t _watchId = 0;
   bool _writing = false;
   bool _finishing = false;

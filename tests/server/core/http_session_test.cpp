@@ -78,6 +78,25 @@ TEST_F(ShortTimersTest, IdleListenersGetKeepAlives) {
   EXPECT_TRUE(e->Data.is_null());
 }
 
+TEST(HttpSessionKeepAlive, AnIdleStreamIsNeverSilentForLongerThanTheInterval) {
+  constexpr auto kInterval = std::chrono::milliseconds(400);
+  TestServer server([&](srv::ServerOptions& o) { o.KeepAliveInterval = kInterval; });
+  const Tokens user = server.SignUp();
+  EventStreamClient listener(server.Port(), "ranking", "", user.IdToken);
+  ASSERT_EQ(listener.Next()->Name, "put");
+  ASSERT_EQ(listener.Next(std::chrono::seconds(5), true)->Name, "keep-alive");
+  // A value right after a keep-alive: the next keep-alive is due one interval after the value, not
+  // at the second tick after it.
+  server.Db("ranking").Write("", 1);
+  ASSERT_EQ(listener.Next()->Name, "put");
+  const auto put = std::chrono::steady_clock::now();
+  const auto next = listener.Next(std::chrono::seconds(5), true);
+  const auto gap = std::chrono::steady_clock::now() - put;
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Name, "keep-alive");
+  EXPECT_LT(gap, kInterval * 3 / 2) << std::chrono::duration_cast<std::chrono::milliseconds>(gap).count() << " ms";
+}
+
 TEST_F(ShortTimersTest, AListenerWhoseTokenExpiresIsToldAndClosed) {
   EventStreamClient listener(server.Port(), "ranking", "", user.IdToken);
   ASSERT_EQ(listener.Next()->Name, "put");
