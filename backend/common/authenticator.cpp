@@ -55,14 +55,17 @@ void Authenticator::CheckLogin() {
 void Authenticator::LoginAnonymously() {
   spdlog::info("login anonymously");
   auto published = CurrentUser;  // handles: the answer may come after this object is gone
+  auto failed = SignInFailed;
   auto gate = _publishing;
-  auth->SignInAnonymously([published, gate](net::Outcome<net::User> result) {
+  auth->SignInAnonymously([published, failed, gate](net::Outcome<net::User> result) {
     if (result.IsCancelled()) {
       spdlog::error("SignInAnonymouslyAsync was canceled.");
+      failed.OnNext("SignInAnonymouslyAsync was canceled.");
       return;
     }
     if (!result.Ok()) {
       spdlog::error("SignInAnonymouslyAsync encountered an error: {}", result.ErrorMessage());
+      failed.OnNext(result.ErrorMessage());
       return;
     }
     std::lock_guard lock(*gate);

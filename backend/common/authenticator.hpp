@@ -28,6 +28,9 @@ class Authenticator {
   // of the same user again. Published on the thread of CheckLogin() or on the backend's
   // completion thread (after a sign-in).
   rx::ReactiveProperty<std::optional<net::User>> CurrentUser{std::nullopt, rx::Notify::EverySet};
+  // The message of each failed or cancelled anonymous sign-in (CurrentUser stays as it was), on
+  // the backend's completion thread, so a screen waiting for a user can offer to try again.
+  rx::Subject<std::string> SignInFailed;
 
   // The current user's id, or nothing when nobody is signed in.
   std::optional<std::string> GetUserId() const;
