@@ -14,8 +14,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace srv {
@@ -80,6 +82,21 @@ int LockDataDir(const std::filesystem::path& dir) {
   return fd;
 }
 
+// Every connection takes a file descriptor. Past the process's limit the acceptor could take no more and
+// connections would wait unanswered in the backlog; below it, connections past the cap are closed at
+// once. Some descriptors stay for the store, the log, the listening socket and the IO machinery.
+void CapConnectionsToFileLimit(ServerOptions& o) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  constexpr std::size_t kReserved = 64;
+  const auto files = static_cast<std::size_t>(limit.rlim_cur);
+  const std::size_t most = files > 2 * kReserved ? files - kReserved : std::max<std::size_t>(files / 2, 1);
+  if (o.MaxConnections <= most) return;
+  Log().warn("max connections lowered to the open-file limit max_connections={} requested={} file_limit={}", most,
+             o.MaxConnections, files);
+  o.MaxConnections = most;
+}
+
 }  // namespace
 
 Server::Server(ServerOptions options) : _state(std::make_unique<State>()) {
@@ -93,6 +110,7 @@ std::uint16_t Server::Start() {
   auto& s = *_state;
   if (s.Started) throw std::logic_error("the server was already started");
   s.Started = true;
+  CapConnectionsToFileLimit(s.Options);
   const auto& o = s.Options;
   if (o.IoThreads < 1 || o.Workers < 1) throw std::runtime_error("io threads and workers must be at least 1");
 

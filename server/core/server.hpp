@@ -31,7 +31,8 @@ struct ServerOptions {
   int Workers = 4;                         // threads running functions and database requests
   std::size_t MaxBodyBytes = 1 << 20;      // larger request bodies get 413
   std::size_t MaxHeaderBytes = 8 << 10;    // larger request headers get 431
-  std::size_t MaxConnections = 19000;      // further connections are closed at once
+  std::size_t MaxConnections = 19000;      // further connections are closed at once; Start lowers it to
+                                           // what the open-file limit allows (Options() tells)
   std::size_t MaxQueuedRequests = 4096;    // requests waiting for a worker; beyond that 503
   std::chrono::milliseconds RequestTimeout{30000};  // to receive a whole request
   std::chrono::milliseconds WriteTimeout{30000};    // to send one response or batch of events

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
@@ -22,7 +25,8 @@ namespace http = boost::beast::http;
 // A running orvane-server, from the built executable.
 class ServerProcess : public srvtest::ServerProcess {
  public:
-  explicit ServerProcess(std::vector<std::string> args) : srvtest::ServerProcess(ORVANE_SERVER_BIN, std::move(args)) {}
+  explicit ServerProcess(std::vector<std::string> args, const std::string& binary = ORVANE_SERVER_BIN)
+      : srvtest::ServerProcess(binary, std::move(args)) {}
 };
 
 TEST(ServerProcess, HelpAndVersionExitCleanly) {
@@ -91,6 +95,48 @@ TEST(ServerProcess, AcknowledgedDataSurvivesSigkillAndAListenerSeesItAfterTheRes
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(listener.WaitClosed());
+}
+
+// A server whose open-file limit is far below --max-connections: connections past what the limit
+// allows are closed at once instead of waiting unanswered, and the ones it holds are served.
+TEST(ServerProcess, ConnectionsPastTheOpenFileLimitAreClosedAtOnce) {
+  TempDir dir;
+  ServerProcess server({"-c", "ulimit -n 128 && exec \"$0\" \"$@\"", ORVANE_SERVER_BIN, "--data-dir",
+                        (dir.Path() / "data").string(), "--max-connections", "19000", "--log-level", "error"},
+                       "/bin/sh");
+  const auto port = server.WaitListening();
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<int> sockets;
+  for (int i = 0; i < 120; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    sockets.push_back(fd);
+  }
+  // Wait until every connection beyond what the server can hold has been closed (read gives 0).
+  std::vector<bool> closed(sockets.size(), false);
+  std::size_t closedCount = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (closedCount < sockets.size() - 64 && std::chrono::steady_clock::now() < deadline) {
+    std::vector<pollfd> fds;
+    for (int fd : sockets) fds.push_back({fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      char byte;
+      if (!closed[i] && (fds[i].revents & (POLLIN | POLLHUP)) && ::read(sockets[i], &byte, 1) <= 0) {
+        closed[i] = true;
+        ++closedCount;
+      }
+    }
+  }
+  EXPECT_GE(closedCount, sockets.size() - 64) << "connections left waiting in the backlog";
+  EXPECT_FALSE(closed[0]);
+  for (int fd : sockets) ::close(fd);
+  HttpClient client(port);
+  EXPECT_EQ(client.Request(http::verb::get, "/v1/remoteConfig").Status, 200);
 }
 
 TEST(ServerProcess, ASecondServerOnTheSameDataDirectoryIsRefused) {
