@@ -110,7 +110,9 @@ bool Base64UrlDecode(std::string_view text, std::string& out) {
       out.push_back(static_cast<char>((acc >> bits) & 0xFF));
     }
   }
-  return true;
+  // The bits of the last character that hold no byte must be zero: one text per byte string, so a
+  // token cannot be re-spelled into another accepted token.
+  return (acc & ((1u << bits) - 1)) == 0;
 }
 
 std::string Sha256Hex(std::string_view bytes) {

@@ -79,6 +79,8 @@ std::string ReadSecretFile(const std::filesystem::path& file);
 
 // Helpers shared with the tests and the transport.
 std::string Base64UrlEncode(std::string_view bytes);
+// Unpadded base64url; false for any other character, a length that cannot be, or a last character
+// whose unused bits are not zero (only the canonical spelling of a byte string is accepted).
 bool Base64UrlDecode(std::string_view text, std::string& out);
 std::string Sha256Hex(std::string_view bytes);
 std::string RandomBytes(std::size_t n);

@@ -95,6 +95,24 @@ std::string Tampered(std::string token) {
   return token;
 }
 
+// The token with the last character of its signature moved to the next one of the alphabet: it differs
+// only in bits that decode to nothing (a 32-byte signature leaves 2 of its 258 bits unused).
+std::string ReSpelled(std::string token) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  char& last = token.back();
+  last = kAlphabet[kAlphabet.find(last) + 1];
+  return token;
+}
+
+TEST(AuthTokens, Base64UrlAcceptsOnlyTheCanonicalSpelling) {
+  std::string out;
+  EXPECT_TRUE(srv::Base64UrlDecode("QQ", out));
+  EXPECT_EQ(out, "A");
+  EXPECT_TRUE(srv::Base64UrlDecode("QUI", out));
+  EXPECT_EQ(out, "AB");
+  for (const char* text : {"QR", "QUF", "QUJ", "Q", "QQ=", "Q+Q"}) EXPECT_FALSE(srv::Base64UrlDecode(text, out)) << text;
+}
+
 TEST(AuthTokens, MissingMalformedForgedExpiredAndRevokedTokensAreRefused) {
   TestServer server(WithWhoAmI());
   HttpClient client(server.Port());
@@ -123,6 +141,8 @@ TEST(AuthTokens, MissingMalformedForgedExpiredAndRevokedTokensAreRefused) {
       {"Bearer " + WithPayload(t.IdToken, stolen), "signature is invalid"},
       {"Bearer " + foreign.IssueIdToken(t.Uid), "signature is invalid"},
       {"Bearer " + Tampered(t.IdToken), "signature is invalid"},
+      // The same signature bytes spelled with the unused low bits of its last character set.
+      {"Bearer " + ReSpelled(t.IdToken), "malformed id token"},
   };
   for (const auto& c : cases) {
     Headers headers = {{"Content-Type", "application/json"}};
