@@ -56,9 +56,13 @@ struct Server::State {
 
 namespace {
 
-// The answer of GET /v1/remoteConfig: every value as text, with an etag of the whole.
+// The answer of GET /v1/remoteConfig: every value as text, with an etag of the whole. Without a
+// configured "app_version" the server's own version is the latest, so that the clients' version check
+// passes against a server that was started without a config file.
 std::string RemoteConfigBody(const json& config) {
   json parameters = json::object();
+  parameters["app_version"] = {
+      {"defaultValue", {{"value", json{{"LatestVersion", ServerVersion()}, {"StoreUrl", ""}}.dump()}}}};
   if (config.is_object()) {
     for (const auto& [key, value] : config.items()) {
       const std::string text = value.is_string() ? value.get<std::string>() : value.dump();

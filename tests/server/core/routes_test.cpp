@@ -119,6 +119,16 @@ TEST(RoutesRemoteConfig, ValuesAreTextsAndNeedNoSignIn) {
   EXPECT_TRUE(res.Json()["etag"].is_string());
 }
 
+TEST(RoutesRemoteConfig, WithoutAConfiguredAppVersionTheServersOwnVersionIsTheLatest) {
+  TestServer server([](srv::ServerOptions& o) { o.RemoteConfig = {{"motd", "hello"}}; });
+  HttpClient client(server.Port());
+  const auto params = client.Request(http::verb::get, "/v1/remoteConfig").Json()["parameters"];
+  ASSERT_TRUE(params.contains("app_version")) << params;
+  EXPECT_EQ(json::parse(params["app_version"]["defaultValue"]["value"].get<std::string>()),
+            (json{{"LatestVersion", srv::ServerVersion()}, {"StoreUrl", ""}}));
+  EXPECT_EQ(params["motd"]["defaultValue"]["value"], "hello");
+}
+
 TEST(RoutesDatabases, TheDatabaseIsNamedByTheHostLabelOrTheNsParameter) {
   TestServer server;
   HttpClient client(server.Port());
