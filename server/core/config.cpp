@@ -37,7 +37,7 @@ void LoadConfigFile(const std::filesystem::path& file, ServerOptions& o, Program
       "host", "port", "data_dir", "tls_cert", "tls_key", "secret", "secret_file", "project", "io_threads",
       "workers", "max_body_bytes", "max_header_bytes", "max_connections", "request_timeout_ms",
       "write_timeout_ms", "keep_alive_ms", "listener_queue_events", "listener_queue_bytes", "token_lifetime_s",
-      "full_sync", "port_file", "log_level", "remote_config", "game"};
+      "signups_per_address_per_hour", "full_sync", "port_file", "log_level", "remote_config", "game"};
   for (const auto& [key, value] : config.items()) {
     if (!known.count(key)) throw std::runtime_error("unknown setting \"" + key + "\" in " + file.string());
     try {
@@ -60,6 +60,7 @@ void LoadConfigFile(const std::filesystem::path& file, ServerOptions& o, Program
       else if (key == "listener_queue_events") o.MaxListenerQueueEvents = static_cast<std::size_t>(integer(value, 1, kBig));
       else if (key == "listener_queue_bytes") o.MaxListenerQueueBytes = static_cast<std::size_t>(integer(value, 1, kBig));
       else if (key == "token_lifetime_s") o.TokenLifetime = std::chrono::seconds(integer(value, 1, kBig));
+      else if (key == "signups_per_address_per_hour") o.SignUpsPerAddressPerHour = static_cast<std::size_t>(integer(value, 0, kBig));
       else if (key == "full_sync") o.FullSync = value.get<bool>();
       else if (key == "port_file") program.PortFile = pathOf(value);
       else if (key == "log_level") program.LogLevel = value.get<std::string>();

@@ -59,6 +59,10 @@ struct Context {
   std::optional<net::ssl::context> Tls;
 
   std::atomic<std::size_t> QueuedRequests{0};
+
+  // Takes one sign-up from the allowance of `address` (ServerOptions::SignUpsPerAddressPerHour);
+  // false when it is used up.
+  bool TakeSignUp(const std::string& address);
   std::atomic<bool> Stopping{false};
 
   // Open connections, so that Stop can close them and wait until they are gone.
@@ -69,6 +73,13 @@ struct Context {
   bool WaitForNoSessions(std::chrono::milliseconds timeout);
 
  private:
+  struct Allowance {
+    double Left = 0;  // sign-ups that may be made now
+    std::chrono::system_clock::time_point At;  // when Left was last brought up to date
+  };
+  std::mutex _signUpMutex;
+  std::unordered_map<std::string, Allowance> _signUps;
+
   std::mutex _sessionsMutex;
   std::condition_variable _sessionsGone;
   std::unordered_map<std::size_t, std::weak_ptr<SessionBase>> _sessions;
@@ -89,8 +100,8 @@ struct Outcome {
   std::optional<ListenTarget> Listen;
 };
 
-// Handles one request (on a worker thread; may block briefly on the store).
-Outcome HandleRequest(Context& ctx, const Request& req);
+// Handles one request from the client at `peer` (its address; on a worker thread; may block briefly on the store).
+Outcome HandleRequest(Context& ctx, const Request& req, const std::string& peer);
 
 // An error answer in the database format: {"error": message}.
 Response DatabaseError(const Request& req, http::status status, const std::string& message);

@@ -304,7 +304,12 @@ class HttpSession : public SessionBase {
  protected:
   Derived& Self() { return static_cast<Derived&>(*this); }
 
-  void Register() { _sessionId = _ctx.AddSession(Self().weak_from_this()); }
+  void Register() {
+    _sessionId = _ctx.AddSession(Self().weak_from_this());
+    beast::error_code ec;
+    const auto remote = Socket(Self().Stream()).remote_endpoint(ec);
+    if (!ec) _peer = remote.address().to_string();
+  }
 
   void DoRead() {
     if (_ctx.Stopping) return Close();
@@ -365,7 +370,7 @@ class HttpSession : public SessionBase {
 
     Request req = _parser->release();
     if (CanAnswerAtOnce(req)) {
-      Outcome out = HandleRequest(_ctx, req);
+      Outcome out = HandleRequest(_ctx, req, _peer);
       return OnHandled(std::move(out));
     }
     if (_ctx.QueuedRequests.load() >= _ctx.Options.MaxQueuedRequests)
@@ -375,7 +380,7 @@ class HttpSession : public SessionBase {
       --self->_ctx.QueuedRequests;
       Outcome out;
       try {
-        out = HandleRequest(self->_ctx, req);
+        out = HandleRequest(self->_ctx, req, self->_peer);
       } catch (const std::exception& e) {
         Log().error("request failed error={}", e.what());
         out.Reply = DatabaseError(req, http::status::internal_server_error, "internal error");
@@ -437,6 +442,7 @@ class HttpSession : public SessionBase {
   std::optional<http::request_parser<http::string_body>> _parser;
   std::array<char, 4096> _discard{};
   std::size_t _sessionId = 0;
+  std::string _peer;               // the client's address
   net::any_io_executor _executor;  // the connection's strand (kept: the stream may be handed over)
   bool _handedOver = false;        // strand only
 };

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <iterator>
 #include <map>
 
 namespace srv {
@@ -92,8 +94,11 @@ http::status FunctionStatusCode(const std::string& name) {
   return it == codes.end() ? http::status::unknown : static_cast<http::status>(it->second);
 }
 
-Response FunctionFailure(const Request& req, const std::string& status, const std::string& message) {
-  return JsonReply(req, FunctionStatusCode(status), {{"error", {{"status", status}, {"message", message}}}});
+Response FunctionFailure(const Request& req, const std::string& status, const std::string& message,
+                         const json& details = nullptr) {
+  json error = {{"status", status}, {"message", message}};
+  if (!details.is_null()) error["details"] = details;
+  return JsonReply(req, FunctionStatusCode(status), {{"error", std::move(error)}});
 }
 
 Response AuthFailure(const Request& req, const AuthError& e) {
@@ -125,7 +130,7 @@ std::string BearerToken(const Request& req, const std::map<std::string, std::str
 
 // ---- Sign-in -----------------------------------------------------------------------------------
 
-Response SignUpReply(Context& ctx, const Request& req) {
+Response SignUpReply(Context& ctx, const Request& req, const std::string& peer) {
   if (req.method() != http::verb::post)
     return AuthFailure(req, AuthError(400, "INVALID_REQUEST_METHOD: use POST", "INVALID_ARGUMENT"));
   if (!req.body().empty()) {
@@ -134,6 +139,10 @@ Response SignUpReply(Context& ctx, const Request& req) {
     } catch (const TreeError&) {
       return AuthFailure(req, AuthError(400, "INVALID_JSON_PAYLOAD", "INVALID_ARGUMENT"));
     }
+  }
+  if (!ctx.TakeSignUp(peer)) {
+    Log().warn("sign-ups refused for a while address={}", peer);
+    return AuthFailure(req, AuthError(429, "TOO_MANY_ATTEMPTS_TRY_LATER", "RESOURCE_EXHAUSTED"));
   }
   const IssuedTokens t = ctx.Auth.SignUp();
   Log().debug("signed up uid={}", t.Uid);
@@ -232,7 +241,7 @@ Response CallFunction(Context& ctx, const Request& req, std::string_view name,
       return FunctionFailure(req, "INTERNAL", "internal error");
     }
     Log().debug("function refused name={} uid={} status={}", name, caller.Uid, e.Status);
-    return FunctionFailure(req, e.Status, e.what());
+    return FunctionFailure(req, e.Status, e.what(), e.Details);
   } catch (const std::exception& e) {
     Log().error("function failed name={} uid={} error={}", name, caller.Uid, e.what());
     return FunctionFailure(req, "INTERNAL", "internal error");
@@ -316,12 +325,38 @@ Response DatabaseError(const Request& req, http::status status, const std::strin
 
 namespace {
 
-Outcome Dispatch(Context& ctx, const Request& req);
+Outcome Dispatch(Context& ctx, const Request& req, const std::string& peer);
 
 }  // namespace
 
-Outcome HandleRequest(Context& ctx, const Request& req) {
-  Outcome out = Dispatch(ctx, req);
+bool Context::TakeSignUp(const std::string& address) {
+  const std::size_t perHour = Options.SignUpsPerAddressPerHour;
+  if (perHour == 0) return true;
+  const auto now = Now();
+  const double capacity = static_cast<double>(perHour);
+  const auto refill = [&](Allowance& a) {
+    const double hours = std::chrono::duration<double, std::ratio<3600>>(now - a.At).count();
+    if (hours > 0) a.Left = std::min(capacity, a.Left + hours * capacity);
+    a.At = now;
+  };
+  std::lock_guard lock(_signUpMutex);
+  // Addresses whose allowance is whole again are forgotten, so the table holds only recent ones.
+  if (_signUps.size() >= 4096) {
+    for (auto it = _signUps.begin(); it != _signUps.end();) {
+      refill(it->second);
+      it = it->second.Left >= capacity ? _signUps.erase(it) : std::next(it);
+    }
+  }
+  auto [it, added] = _signUps.try_emplace(address, Allowance{capacity, now});
+  Allowance& a = it->second;
+  if (!added) refill(a);
+  if (a.Left < 1) return false;
+  a.Left -= 1;
+  return true;
+}
+
+Outcome HandleRequest(Context& ctx, const Request& req, const std::string& peer) {
+  Outcome out = Dispatch(ctx, req, peer);
   if (Log().should_log(spdlog::level::debug)) {
     // The path only: the query may carry a token.
     const std::string_view target(req.target().data(), req.target().size());
@@ -333,14 +368,14 @@ Outcome HandleRequest(Context& ctx, const Request& req) {
 
 namespace {
 
-Outcome Dispatch(Context& ctx, const Request& req) {
+Outcome Dispatch(Context& ctx, const Request& req, const std::string& peer) {
   const std::string_view target(req.target().data(), req.target().size());
   const auto q = target.find('?');
   const std::string_view path = target.substr(0, q);
   auto query = ParseForm(q == std::string_view::npos ? std::string_view() : target.substr(q + 1));
   if (!query) return {DatabaseError(req, http::status::bad_request, "the query has a broken percent escape"), std::nullopt};
   try {
-    if (path == "/v1/accounts:signUp") return {SignUpReply(ctx, req), std::nullopt};
+    if (path == "/v1/accounts:signUp") return {SignUpReply(ctx, req, peer), std::nullopt};
     if (path == "/v1/token") return {RefreshReply(ctx, req), std::nullopt};
     if (path == "/v1/remoteConfig") {
       if (req.method() != http::verb::get) return {DatabaseError(req, http::status::method_not_allowed, "use GET"), std::nullopt};

@@ -40,6 +40,9 @@ struct ServerOptions {
   std::size_t MaxListenerQueueEvents = 1000;  // a listener with more unsent events is closed
   std::size_t MaxListenerQueueBytes = 16 << 20;  // ... or with more unsent bytes
   std::chrono::seconds TokenLifetime{3600};
+  // Anonymous sign-ups one client address may make: up to this many at once, refilled at this many per
+  // hour; past it, 429 RESOURCE_EXHAUSTED. 0 means no limit.
+  std::size_t SignUpsPerAddressPerHour = 100;
   bool FullSync = false;                   // wait for the disk on every commit (survives power loss)
   nlohmann::json RemoteConfig = nlohmann::json::object();  // key -> text (non-text values are sent as JSON text)
   nlohmann::json GameConfig = nlohmann::json::object();    // handed to plug-ins as Services::Config

@@ -43,6 +43,23 @@ TEST(AuthSignIn, SignUpGivesANewUserWhoseTokenCallsFunctions) {
   EXPECT_NE(server.SignUp().Uid, body["localId"]);
 }
 
+TEST(AuthSignIn, OneAddressMakesOnlySoManySignUpsAnHour) {
+  TestServer server([](srv::ServerOptions& o) { o.SignUpsPerAddressPerHour = 3; });
+  HttpClient client(server.Port());
+  const auto signUp = [&] { return client.Request(http::verb::post, "/v1/accounts:signUp", "{}", {{"Content-Type", "application/json"}}); };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(signUp().Status, 200) << i;
+  const auto refused = signUp();
+  EXPECT_EQ(refused.Status, 429);
+  EXPECT_EQ(refused.Json(), json::parse(R"({"error": {"code": 429, "message": "TOO_MANY_ATTEMPTS_TRY_LATER", "status": "RESOURCE_EXHAUSTED"}})"));
+  // The allowance comes back at its hourly rate: one sign-up per 20 minutes here.
+  server.Clock().Advance(std::chrono::seconds(20 * 60 + 1));
+  EXPECT_EQ(signUp().Status, 200);
+  EXPECT_EQ(signUp().Status, 429);
+  server.Clock().Advance(std::chrono::hours(5));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(signUp().Status, 200) << "a full allowance again, but no more " << i;
+  EXPECT_EQ(signUp().Status, 429);
+}
+
 TEST(AuthSignIn, ARefreshTokenBuysANewIdTokenForTheSameUser) {
   TestServer server(WithWhoAmI());
   HttpClient client(server.Port());
