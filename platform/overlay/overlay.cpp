@@ -67,15 +67,18 @@ void ArrowModule::Activate(const ArrowSettings& settings, ui::Node* target) {
                                                    : -90.0f;
   GetNode().SetLocalEulerAngles({0, 0, angle});
   SetTarget(target);
+  pendingPath_ = target ? std::string() : settings.Target;
 }
 
 void ArrowModule::Deactivate() {
   target_ = nullptr;
+  pendingPath_.clear();
   GetNode().SetActive(false);
 }
 
 void ArrowModule::SetTarget(ui::Node* target) {
   target_ = target;
+  pendingPath_.clear();
   GetNode().SetActive(target != nullptr);
   if (target) Place();
 }
@@ -160,6 +163,15 @@ void OverlayManager::Start() {
 }
 
 void OverlayManager::LateUpdate(double) {
+  // Targets that were hidden or not built when their stage started are looked for again.
+  for (std::size_t i = 0; i < arrowsShown_ && i < arrows_.size(); ++i) {
+    ArrowModule* arrow = arrows_[i].Get();
+    if (!arrow || arrow->GetPendingPath().empty()) continue;
+    if (ui::Node* target = GetStage().FindObject(arrow->GetPendingPath())) {
+      arrow->SetTarget(target);
+      onArrowTargetFound_.Invoke("overlay arrow target found", i);
+    }
+  }
   // The first arrow's target may have been changed by the script: follow it with the tap.
   if (const StageSettings* stage = GetActiveStage(); stage && stage->Advance == AdvanceKind::Tap) {
     ui::Button* wanted = nullptr;
@@ -259,10 +271,10 @@ void OverlayManager::EnterStage() {
     popupsShown_ = stage->Popups.size();
     for (std::size_t i = 0; i < stage->Arrows.size(); ++i) {
       const ArrowSettings& settings = stage->Arrows[i];
-      ui::Node* target = GetStage().FindObject(settings.Target);
-      if (!target)
-        spdlog::warn("overlay: tutorial {}, stage '{}': arrow target '{}' not found", tutorial_, stage->Name,
-                     settings.Target);
+      ui::Node* target = settings.Target.empty() ? nullptr : GetStage().FindObject(settings.Target);
+      if (!target && !settings.Target.empty())
+        spdlog::debug("overlay: tutorial {}, stage '{}': arrow target '{}' not shown yet", tutorial_, stage->Name,
+                      settings.Target);
       ArrowAt(i).Activate(settings, target);
     }
     arrowsShown_ = stage->Arrows.size();

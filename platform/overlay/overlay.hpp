@@ -70,13 +70,16 @@ class PopupModule : public ui::Component {
 
 class ArrowModule : public ui::Component {
  public:
-  // Shows the arrow on the given side of target (null: hidden until a target is set).
+  // Shows the arrow on the given side of target (null: hidden until a target is set; the
+  // manager keeps looking for the settings' target path until it appears).
   virtual void Activate(const ArrowSettings& settings, ui::Node* target);
   void Deactivate();
   // The element the arrow points at (null when none).
   ui::Node* GetTarget() const { return target_.Get(); }
-  // Points the arrow at another element (null hides it).
+  // Points the arrow at another element (null hides it); the settings' path is no longer looked for.
   void SetTarget(ui::Node* target);
+  // The settings' target path while it has not been found yet (empty otherwise).
+  const std::string& GetPendingPath() const { return pendingPath_; }
   ArrowSide GetSide() const { return side_; }
   // Distance between the arrow's tip and the target's edge.
   float Gap = 12;
@@ -87,6 +90,7 @@ class ArrowModule : public ui::Component {
  private:
   void Place();
   ui::Ref<ui::Node> target_;
+  std::string pendingPath_;
   ArrowSide side_ = ArrowSide::Top;
   double time_ = 0;
 };
@@ -138,6 +142,9 @@ class OverlayManager : public ui::Component {
   // Called after a stage has started (tutorial, stage) and when a tutorial has ended (tutorial).
   ui::Listeners<int, int>& OnStageStarted() { return onStageStarted_; }
   ui::Listeners<int>& OnTutorialEnded() { return onTutorialEnded_; }
+  // Called with the arrow's index when an arrow's target appeared after its stage started
+  // (it was hidden or not yet built then).
+  ui::Listeners<std::size_t>& OnArrowTargetFound() { return onArrowTargetFound_; }
 
  protected:
   void Awake() override;
@@ -175,6 +182,7 @@ class OverlayManager : public ui::Component {
   int pendingNext_ = 0;    // Next() calls made while they ran
   ui::Listeners<int, int> onStageStarted_;
   ui::Listeners<int> onTutorialEnded_;
+  ui::Listeners<std::size_t> onArrowTargetFound_;
 };
 
 // ---------------------------------------------------------------------------------------------

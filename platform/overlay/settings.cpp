@@ -81,8 +81,7 @@ PopupSettings ReadPopup(const json& value, const std::vector<std::string>& langu
 ArrowSettings ReadArrow(const json& value, const Place& place, const std::string& field) {
   if (!value.is_object()) place.Fail(field, "must be an object");
   ArrowSettings arrow;
-  arrow.Target = ReadString(Require(value, "Target", place, field + ".Target"), place, field + ".Target");
-  if (arrow.Target.empty()) place.Fail(field + ".Target", "is empty");
+  if (auto it = value.find("Target"); it != value.end()) arrow.Target = ReadString(*it, place, field + ".Target");
   if (auto it = value.find("Side"); it != value.end()) {
     const std::string side = ReadString(*it, place, field + ".Side");
     if (side == "Top") arrow.Side = ArrowSide::Top;

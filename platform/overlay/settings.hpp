@@ -41,7 +41,8 @@ struct PopupSettings {
 enum class ArrowSide { Top, Bottom, Left, Right };
 
 struct ArrowSettings {
-  std::string Target;  // path of the target element in the screen ("Panel/Button")
+  // Path of the target element in the screen ("Panel/Button"); empty: the script sets it.
+  std::string Target;
   ArrowSide Side = ArrowSide::Top;
 };
 

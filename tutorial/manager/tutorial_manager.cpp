@@ -70,7 +70,10 @@ TutorialManager::TutorialManager(overlay::OverlayManager* overlayManager) {
   _tutorialSpellViewEntityFactory.Load();
 }
 
-TutorialManager::~TutorialManager() { _messageSubscriptions.Dispose(); }
+TutorialManager::~TutorialManager() {
+  _messageSubscriptions.Dispose();
+  if (overlay::OverlayManager* o = OverlayManager.Get(); o && _arrowListener) o->OnArrowTargetFound().Remove(_arrowListener);
+}
 
 void TutorialManager::Push() { PushMatch(std::make_shared<const Entities::MatchEntity>(*_cachedMatch)); }
 
@@ -341,6 +344,11 @@ void TutorialManager::BindOverlay() {
       {"TappedLevelUpButtonEvent", &TappedLevelUpButtonEvent}, {"EndShowResultEvent", &EndShowResultEvent},
       {"EndButtonsControlEvent", &EndButtonsControlEvent},
   };
+  // A stage's first arrow whose target appears late (a panel still fading in) gets its cut-out then.
+  if (_arrowListener) o->OnArrowTargetFound().Remove(_arrowListener);
+  _arrowListener = o->OnArrowTargetFound().Add([this](std::size_t index) {
+    if (index == 0) SetOverlay();
+  });
   ui::Ref<overlay::OverlayManager> target = o;
   for (const auto& [name, subject] : events) {
     const std::string eventName = name;

@@ -124,6 +124,7 @@ class TutorialManager final : public Common::MatchManagerBase {
   TutorialMatch _cachedMatch;
   int32_t _startTurnCount = 0;
   TutorialSpellViewEntityFactory _tutorialSpellViewEntityFactory;
+  ui::Listeners<std::size_t>::Id _arrowListener = 0;
   // The tutorial messages and the overlay's events; end before the subjects above go.
   rx::CompositeDisposable _messageSubscriptions;
 };

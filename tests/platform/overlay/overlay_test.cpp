@@ -61,7 +61,7 @@ class OverlayTest : public ui::testing::UiTest {
         calls.push_back("Cut");
         dim->Show();
         dim->ShowCutOut();
-        dim->FitCutOut(*manager->GetActiveArrows().at(0)->GetTarget());
+        if (ui::Node* target = manager->GetActiveArrows().at(0)->GetTarget()) dim->FitCutOut(*target);
       });
       manager->BindEntryPoint("Plain", [this] {
         calls.push_back("Plain");
@@ -134,6 +134,27 @@ TEST_F(OverlayTest, TheCutOutFollowsItsTargetWhenItMoves) {
   EXPECT_NEAR(hole.x, bounds.x, 0.5);
   EXPECT_NEAR(hole.y, bounds.y, 0.5);
   EXPECT_TRUE(automation().Tap("Board/A").reached);
+}
+
+TEST_F(OverlayTest, AnArrowTargetShownAfterItsStageStartedIsFoundThen) {
+  ui::Node& a = *root().Find("Board/A");
+  a.SetActive(false);
+  std::vector<std::size_t> found;
+  manager->OnArrowTargetFound().Add([&](std::size_t i) { found.push_back(i); });
+  manager->Next();
+  ASSERT_EQ(manager->GetActiveStageIndex(), 1);
+  EXPECT_EQ(manager->GetActiveArrows()[0]->GetTarget(), nullptr);
+  automation().Step(1);
+  EXPECT_TRUE(found.empty());
+  a.SetActive(true);
+  automation().Step(1);
+  EXPECT_EQ(found, std::vector<std::size_t>{0});
+  EXPECT_EQ(manager->GetActiveArrows()[0]->GetTarget(), &a);
+  // A target set by the script is kept: the settings' path is no longer looked for.
+  ui::Node& b = *root().Find("Board/B");
+  manager->GetActiveArrows()[0]->SetTarget(&b);
+  automation().Step(1);
+  EXPECT_EQ(manager->GetActiveArrows()[0]->GetTarget(), &b);
 }
 
 TEST_F(OverlayTest, OnlyTheAwaitedEventMovesAStageOnAndTheLastStageEndsTheTutorial) {
