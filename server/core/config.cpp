@@ -35,7 +35,7 @@ void LoadConfigFile(const std::filesystem::path& file, ServerOptions& o, Program
   };
   static const std::set<std::string> known = {
       "host", "port", "data_dir", "tls_cert", "tls_key", "secret", "secret_file", "project", "io_threads",
-      "workers", "max_body_bytes", "max_header_bytes", "max_connections", "request_timeout_ms",
+      "workers", "max_body_bytes", "max_header_bytes", "max_connections", "max_queued_request_bytes", "request_timeout_ms",
       "write_timeout_ms", "keep_alive_ms", "listener_queue_events", "listener_queue_bytes", "token_lifetime_s",
       "signups_per_address_per_hour", "full_sync", "port_file", "log_level", "remote_config", "game"};
   for (const auto& [key, value] : config.items()) {
@@ -54,6 +54,7 @@ void LoadConfigFile(const std::filesystem::path& file, ServerOptions& o, Program
       else if (key == "max_body_bytes") o.MaxBodyBytes = static_cast<std::size_t>(integer(value, 1, kBig));
       else if (key == "max_header_bytes") o.MaxHeaderBytes = static_cast<std::size_t>(integer(value, 1024, 1 << 20));
       else if (key == "max_connections") o.MaxConnections = static_cast<std::size_t>(integer(value, 1, kBig));
+      else if (key == "max_queued_request_bytes") o.MaxQueuedRequestBytes = static_cast<std::size_t>(integer(value, 1, kBig));
       else if (key == "request_timeout_ms") o.RequestTimeout = std::chrono::milliseconds(integer(value, 1, kBig));
       else if (key == "write_timeout_ms") o.WriteTimeout = std::chrono::milliseconds(integer(value, 1, kBig));
       else if (key == "keep_alive_ms") o.KeepAliveInterval = std::chrono::milliseconds(integer(value, 1, kBig));

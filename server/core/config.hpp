@@ -18,7 +18,7 @@ struct ProgramSettings {
 
 // Applies the settings of the JSON config file `file` on top of `options` and `program`.
 // Keys: host, port, data_dir, tls_cert, tls_key, secret, secret_file, project, io_threads, workers,
-// max_body_bytes, max_header_bytes, max_connections, request_timeout_ms, write_timeout_ms,
+// max_body_bytes, max_header_bytes, max_connections, max_queued_request_bytes, request_timeout_ms, write_timeout_ms,
 // keep_alive_ms, listener_queue_events, listener_queue_bytes, token_lifetime_s,
 // signups_per_address_per_hour, full_sync,
 // port_file, log_level, remote_config (object: key -> text or JSON value), game (object).

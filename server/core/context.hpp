@@ -59,6 +59,8 @@ struct Context {
   std::optional<net::ssl::context> Tls;
 
   std::atomic<std::size_t> QueuedRequests{0};
+  std::atomic<std::size_t> QueuedBytes{0};      // of the queued requests' bodies and targets
+  std::atomic<std::size_t> QueuedBytesPeak{0};  // the most since the queue was last empty
 
   // Takes one sign-up from the allowance of `address` (ServerOptions::SignUpsPerAddressPerHour);
   // false when it is used up.

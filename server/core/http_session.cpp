@@ -15,6 +15,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -281,6 +283,15 @@ class EventStream final : public Watcher, public SessionBase, public std::enable
 
 // ---- HTTP session ------------------------------------------------------------------------------
 
+// After a burst of large requests the allocator keeps the freed memory for reuse; once the queue has
+// emptied, hand what it holds beyond its needs back to the system.
+void GiveBackAfterBurst(Context& ctx) {
+  constexpr std::size_t kBurst = 16 << 20;
+  if (ctx.QueuedRequests.load() != 0 || ctx.QueuedBytesPeak.load() < kBurst) return;
+  if (ctx.QueuedBytesPeak.exchange(0) < kBurst) return;
+  malloc_trim(0);
+}
+
 // Requests answered from memory without waiting for anything, so not worth a trip to a worker.
 bool CanAnswerAtOnce(const Request& req) {
   const std::string_view target(req.target().data(), req.target().size());
@@ -373,11 +384,19 @@ class HttpSession : public SessionBase {
       Outcome out = HandleRequest(_ctx, req, _peer);
       return OnHandled(std::move(out));
     }
-    if (_ctx.QueuedRequests.load() >= _ctx.Options.MaxQueuedRequests)
+    // The queue is bounded in requests and in bytes; one request alone always gets in.
+    const std::size_t bytes = req.body().size() + req.target().size();
+    const std::size_t queuedBytes = _ctx.QueuedBytes.load();
+    if (_ctx.QueuedRequests.load() >= _ctx.Options.MaxQueuedRequests ||
+        (queuedBytes > 0 && queuedBytes + bytes > _ctx.Options.MaxQueuedRequestBytes))
       return Reply(DatabaseError(req, http::status::service_unavailable, "the server is busy, try again"), false);
     ++_ctx.QueuedRequests;
-    net::post(_ctx.Pool, [self = Self().shared_from_this(), req = std::move(req)]() mutable {
+    const std::size_t nowQueued = _ctx.QueuedBytes.fetch_add(bytes) + bytes;
+    for (std::size_t peak = _ctx.QueuedBytesPeak.load(); nowQueued > peak;)
+      if (_ctx.QueuedBytesPeak.compare_exchange_weak(peak, nowQueued)) break;
+    net::post(_ctx.Pool, [self = Self().shared_from_this(), req = std::move(req), bytes]() mutable {
       --self->_ctx.QueuedRequests;
+      self->_ctx.QueuedBytes -= bytes;
       Outcome out;
       try {
         out = HandleRequest(self->_ctx, req, self->_peer);
@@ -385,6 +404,8 @@ class HttpSession : public SessionBase {
         Log().error("request failed error={}", e.what());
         out.Reply = DatabaseError(req, http::status::internal_server_error, "internal error");
       }
+      req = {};
+      GiveBackAfterBurst(self->_ctx);
       auto executor = self->_executor;
       net::post(executor, [self = std::move(self), out = std::move(out)]() mutable { self->OnHandled(std::move(out)); });
     });

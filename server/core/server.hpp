@@ -34,6 +34,7 @@ struct ServerOptions {
   std::size_t MaxConnections = 19000;      // further connections are closed at once; Start lowers it to
                                            // what the open-file limit allows (Options() tells)
   std::size_t MaxQueuedRequests = 4096;    // requests waiting for a worker; beyond that 503
+  std::size_t MaxQueuedRequestBytes = 64 << 20;  // ... and the bytes of their bodies; beyond that 503 too
   std::chrono::milliseconds RequestTimeout{30000};  // to receive a whole request
   std::chrono::milliseconds WriteTimeout{30000};    // to send one response or batch of events
   std::chrono::milliseconds KeepAliveInterval{20000};  // idle event streams get a keep-alive event

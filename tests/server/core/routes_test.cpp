@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
 namespace srvtest {
 namespace {
 
@@ -208,6 +212,67 @@ TEST(RoutesBadInput, AUserCannotFloodTheQueueOfWorkers) {
   const auto res = client.Request(http::verb::get, "/.json?ns=orvane-ranking");
   EXPECT_EQ(res.Status, 503);
   EXPECT_NE(res.Body.find("busy"), std::string::npos);
+}
+
+// Requests waiting for a blocked worker: the queue takes them only up to its byte bound, however few.
+TEST(RoutesBadInput, TheQueueOfWorkersIsBoundedInBytesToo) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool release = false, entered = false;
+  TestServer server([&](srv::ServerOptions& o) {
+    o.Workers = 1;
+    o.MaxQueuedRequestBytes = 1 << 20;
+    o.Install = [&](srv::Services& s) {
+      s.Functions.Register("wait", [&](const srv::CallContext&, const json&) {
+        std::unique_lock lock(mutex);
+        entered = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+        return json(nullptr);
+      });
+      s.Functions.Register("echo", [](const srv::CallContext&, const json& data) { return data["n"]; });
+    };
+  });
+  const Tokens t = server.SignUp();
+  auto blocker = std::async(std::launch::async, [&] {
+    HttpClient client(server.Port());
+    client.Timeout = std::chrono::seconds(30);
+    return client.Call("wait", json::object(), t.IdToken).Status;
+  });
+  {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return entered; });
+  }
+  const std::string pad(300 << 10, 'x');
+  std::vector<std::future<int>> calls;
+  for (int i = 0; i < 8; ++i)
+    calls.push_back(std::async(std::launch::async, [&, i] {
+      HttpClient client(server.Port());
+      client.Timeout = std::chrono::seconds(20);
+      return client.Call("echo", {{"n", i}, {"pad", pad}}, t.IdToken).Status;
+    }));
+  // Three fit into the bound of 1 MiB; the others are turned away at once, while the worker is still held.
+  int busy = 0;
+  std::vector<bool> answered(calls.size(), false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (busy < 5 && std::chrono::steady_clock::now() < deadline) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (answered[i] || calls[i].wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) continue;
+      answered[i] = true;
+      if (calls[i].get() == 503) ++busy;
+    }
+  }
+  EXPECT_EQ(busy, 5);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_EQ(blocker.get(), 200);
+  int served = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (!answered[i] && calls[i].get() == 200) ++served;
+  EXPECT_EQ(served, 3);
 }
 
 }  // namespace
