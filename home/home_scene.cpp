@@ -24,6 +24,14 @@ constexpr float kTabBarHeight = 200;
 constexpr float kPageWidth = 1080;
 constexpr int kPageCount = 2;
 
+// Anchors node's rectangle to the fraction [min, max] of its parent, inset by the given margins
+// (left, bottom, right, top), whatever the parent's size is now.
+void Span(ui::Node& node, ui::Vec2 min, ui::Vec2 max, float left = 0, float bottom = 0, float right = 0, float top = 0) {
+  node.SetAnchors(min, max);
+  node.SetSizeDelta({-(left + right), -(bottom + top)});
+  node.SetAnchoredPosition({(left - right) * 0.5f, (bottom - top) * 0.5f});
+}
+
 PageBuilder& OnlineBuilder() {
   static PageBuilder builder;
   return builder;
@@ -31,16 +39,16 @@ PageBuilder& OnlineBuilder() {
 
 ui::Node& Page(ui::Node& content, const std::string& name, int index) {
   ui::Node& page = content.AddChild(name + "Page");
-  page.SetAnchors({0, 0}, {0, 1});
   page.SetPivot({0, 0.5f});
-  page.Place({kPageWidth * static_cast<float>(index), 0}, {kPageWidth, 0});
+  page.SetAnchors({0, 0}, {0, 1});
+  page.SetSizeDelta({kPageWidth, 0});
+  page.SetAnchoredPosition({kPageWidth * static_cast<float>(index), 0});
   return page;
 }
 
 ui::Toggle& Tab(ui::Node& bar, ui::ToggleGroup& group, const std::string& name, const std::string& label, int index) {
   ui::Node& node = bar.AddChild(name + "Tab");
-  node.SetAnchors({index / static_cast<float>(kPageCount), 0}, {(index + 1) / static_cast<float>(kPageCount), 1});
-  node.Stretch(12, 16, 12, 16);
+  Span(node, {index / static_cast<float>(kPageCount), 0}, {(index + 1) / static_cast<float>(kPageCount), 1}, 12, 16, 12, 16);
   auto& back = node.AddComponent<ui::Image>(tween::Color{1, 1, 1, 0.12f});
   back.SetCornerRadii({30, 30, 30, 30});
   ui::Node& on = node.AddChild("Selected");
@@ -94,9 +102,10 @@ void BuildHomeScene(ui::Node& root) {
   viewport.AddComponent<ui::RectMask>();
   viewport.AddComponent<ui::Image>(tween::Color{0, 0, 0, 0});
   ui::Node& content = viewport.AddChild("Content");
-  content.SetAnchors({0, 0}, {0, 1});
   content.SetPivot({0, 0.5f});
-  content.Place({0, 0}, {kPageWidth * kPageCount, 0});
+  content.SetAnchors({0, 0}, {0, 1});
+  content.SetSizeDelta({kPageWidth * kPageCount, 0});
+  content.SetAnchoredPosition({0, 0});
   scroll.SetViewport(&viewport);
   scroll.SetContent(&content);
   ui::Node& soloPage = Page(content, SoloPageName, 0);
@@ -105,9 +114,10 @@ void BuildHomeScene(ui::Node& root) {
   auto& header = Views::HeaderView::Create(root);
 
   ui::Node& bar = root.AddChild("Tabs");
-  bar.SetAnchors({0, 0}, {1, 0});
   bar.SetPivot({0.5f, 0});
-  bar.Place({0, 0}, {0, kTabBarHeight});
+  bar.SetAnchors({0, 0}, {1, 0});
+  bar.SetSizeDelta({0, kTabBarHeight});
+  bar.SetAnchoredPosition({0, 0});
   bar.AddComponent<ui::Image>(tween::Color{0.06f, 0.08f, 0.22f, 0.92f});
   auto& group = bar.AddComponent<ui::ToggleGroup>();
   ui::Toggle& soloTab = Tab(bar, group, SoloPageName, Localization::Get("homeTabSolo"), 0);

@@ -6,18 +6,21 @@
 
 namespace Orvane::Scripts::Home::Views {
 
+
 HeaderView& HeaderView::Create(ui::Node& parent, const std::string& name) {
   ui::Node& node = parent.AddChild(name);
-  node.SetAnchors({0, 1}, {1, 1});
   node.SetPivot({0.5f, 1});
-  node.Place({0, 0}, {0, Height});
+  node.SetAnchors({0, 1}, {1, 1});
+  node.SetSizeDelta({0, Height});
+  node.SetAnchoredPosition({0, 0});
   node.AddComponent<ui::Image>(tween::Color{0.06f, 0.08f, 0.22f, 0.88f});
   auto& header = node.AddComponent<HeaderView>();
 
   ui::Node& nameNode = node.AddChild("NameText");
-  nameNode.SetAnchors({0, 0}, {0, 1});
   nameNode.SetPivot({0, 0.5f});
-  nameNode.Place({48, 0}, {560, -40});
+  nameNode.SetAnchors({0, 0}, {0, 1});
+  nameNode.SetSizeDelta({560, -40});
+  nameNode.SetAnchoredPosition({48, 0});
   auto& nameText = nameNode.AddComponent<ui::Text>("", 52);
   nameText.SetBold(true);
   nameText.SetColor(tween::Color{1, 1, 1, 1});
@@ -42,9 +45,10 @@ HeaderView& HeaderView::Create(ui::Node& parent, const std::string& name) {
   coin.SetPreserveAspect(true);
 
   ui::Node& goldNode = node.AddChild("GoldText");
-  goldNode.SetAnchors({1, 0}, {1, 1});
   goldNode.SetPivot({1, 0.5f});
-  goldNode.Place({-48, 0}, {220, -40});
+  goldNode.SetAnchors({1, 0}, {1, 1});
+  goldNode.SetSizeDelta({220, -40});
+  goldNode.SetAnchoredPosition({-48, 0});
   auto& gold = goldNode.AddComponent<ui::Text>("0", 52);
   gold.SetBold(true);
   gold.SetColor(Scripts::Common::OrvaneColor::HealthBetYellow);

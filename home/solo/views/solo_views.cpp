@@ -18,6 +18,14 @@ constexpr float kRowWidth = 960;
 constexpr float kRowHeight = 230;
 constexpr float kSeasonHeight = 200;
 
+// Anchors node's rectangle to the fraction [min, max] of its parent, inset by the given margins
+// (left, bottom, right, top), whatever the parent's size is now.
+void Span(ui::Node& node, ui::Vec2 min, ui::Vec2 max, float left = 0, float bottom = 0, float right = 0, float top = 0) {
+  node.SetAnchors(min, max);
+  node.SetSizeDelta({-(left + right), -(bottom + top)});
+  node.SetAnchoredPosition({(left - right) * 0.5f, (bottom - top) * 0.5f});
+}
+
 ui::Text& AddText(ui::Node& parent, const std::string& name, float size, ui::Text::HAlign align) {
   ui::Node& node = parent.AddChild(name);
   auto& text = node.AddComponent<ui::Text>("", size);
@@ -79,18 +87,17 @@ MainView& MainView::Create(ui::Node& parent, ui::Node& overlayParent, const std:
 
   // The season line.
   ui::Node& seasonNode = node.AddChild("SeasonView");
-  seasonNode.SetAnchors({0, 1}, {1, 1});
   seasonNode.SetPivot({0.5f, 1});
-  seasonNode.Place({0, -20}, {-120, kSeasonHeight - 40});
+  seasonNode.SetAnchors({0, 1}, {1, 1});
+  seasonNode.SetSizeDelta({-120, kSeasonHeight - 40});
+  seasonNode.SetAnchoredPosition({0, -20});
   auto& season = seasonNode.AddComponent<Views::SeasonView>();
   auto& seasonText = AddText(seasonNode, "SeasonText", 56, ui::Text::HAlign::Left);
-  seasonText.GetNode().SetAnchors({0, 0.5f}, {1, 1});
-  seasonText.GetNode().Stretch();
+  Span(seasonText.GetNode(), {0, 0.5f}, {1, 1});
   seasonText.SetBold(true);
   seasonText.SetColor(tween::Color{1, 1, 1, 1});
   auto& endsIn = AddText(seasonNode, "EndsInText", 40, ui::Text::HAlign::Left);
-  endsIn.GetNode().SetAnchors({0, 0}, {1, 0.5f});
-  endsIn.GetNode().Stretch();
+  Span(endsIn.GetNode(), {0, 0}, {1, 0.5f});
   endsIn.SetColor(OrvaneColor::HealthBetYellow);
   season.SeasonText = seasonText;
   season.EndsInText = endsIn;
@@ -111,9 +118,10 @@ MainView& MainView::Create(ui::Node& parent, ui::Node& overlayParent, const std:
   // Takes the drags that start between rows.
   viewport.AddComponent<ui::Image>(tween::Color{0, 0, 0, 0});
   ui::Node& content = viewport.AddChild("Content");
-  content.SetAnchors({0, 1}, {1, 1});
   content.SetPivot({0.5f, 1});
-  content.Place({0, 0}, {0, 0});
+  content.SetAnchors({0, 1}, {1, 1});
+  content.SetSizeDelta({0, 0});
+  content.SetAnchoredPosition({0, 0});
   auto& column = content.AddComponent<ui::VerticalLayoutGroup>();
   column.spacing = 36;
   column.padding = {0, 0, 10, 40};
@@ -155,6 +163,7 @@ MainView& MainView::Create(ui::Node& parent, ui::Node& overlayParent, const std:
   cleared.SetColor(OrvaneColor::ScoreSafeGreen);
   cleared.SetText(Localization::Get("homeSoloCleared"));
   cleared.GetNode().SetActive(false);
+  cell.ClearedText = cleared;
   view.EnabledCellTemplate = enabled;
 
   ui::Node& disabled = RowBase(templates, "LockedCell", tween::Color{0.35f, 0.38f, 0.45f, 0.9f});
