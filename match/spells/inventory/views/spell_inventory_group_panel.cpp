@@ -119,7 +119,7 @@ void SpellInventoryGroupPanel::AddCells(int32_t level, const ViewEntityList& vie
   if (templateNode && cells) {
     for (const auto& spell : viewEntities) {
       ui::Node& copy = GetStage().Instantiate(*templateNode, *cells);
-      copy.SetName("Cell");
+      copy.SetName(spell ? spell->Id : "Cell");
       copy.SetActive(true);
       auto* cell = copy.GetComponent<SpellInventoryCell>();
       if (!cell) continue;
