@@ -21,7 +21,7 @@ ui::Node& TopBox(ui::Node& parent, const char* name, float top, ui::Vec2 size) {
 
 SpellCastPanel& SpellCastPanel::Create(ui::Node& parent, const std::string& name) {
   Look::PanelFrame frame =
-      Look::MakePanelFrame(parent, name, "Cast", Scripts::Common::ButtonPanel::ColorTypes::Purple);
+      Look::MakePanelFrame(parent, name, "Cast", Scripts::Common::ButtonPanel::ColorTypes::White);
   ui::Node& node = *frame.Node;
 
   ui::Node& iconBox = TopBox(node, "SpellObject", 40, {220, 220});
