@@ -10,7 +10,7 @@ namespace srv {
 
 using nlohmann::json;
 
-const std::shared_ptr<const std::string>& Event::Sse() const {
+const std::shared_ptr<const std::string>& Event::Body::Sse() const {
   std::call_once(_once, [this] {
     std::string text = "event: put\ndata: {\"path\":\"/\",\"data\":";
     text += Value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -71,13 +71,16 @@ void DatabaseImpl::Update(const Path& path, const std::function<json(const json&
   Drain();
 }
 
-std::shared_ptr<const Event> DatabaseImpl::MakeEvent(const Path& watchPath, const json* stored) const {
-  std::shared_ptr<const std::vector<std::string>> readers;
-  if (_readersOf && !watchPath.empty()) {
-    const json* top = FindNode(_tree, Path{watchPath[0]});
-    readers = std::make_shared<const std::vector<std::string>>(_readersOf(top ? *top : json()));
-  }
-  return std::make_shared<const Event>(stored ? ToClient(*stored) : json(), std::move(readers));
+std::shared_ptr<const std::vector<std::string>> DatabaseImpl::ReadersAt(const Path& watchPath) const {
+  if (!_readersOf || watchPath.empty()) return nullptr;
+  const json* top = FindNode(_tree, Path{watchPath[0]});
+  return std::make_shared<const std::vector<std::string>>(_readersOf(top ? *top : json()));
+}
+
+std::shared_ptr<const Event> DatabaseImpl::MakeEvent(const TrieNode& node, const Path& watchPath, const json* stored) const {
+  auto body = std::make_shared<const Event::Body>(stored ? ToClient(*stored) : json());
+  node.Current = body;
+  return std::make_shared<const Event>(std::move(body), ReadersAt(watchPath));
 }
 
 namespace {
@@ -102,7 +105,8 @@ void DatabaseImpl::QueueDescendants(const TrieNode& node, Path& at, const json* 
     const json* a = Child(after, key);
     if (Same(b, a)) continue;
     at.push_back(key);
-    if (child->Watchers && !child->Watchers->empty()) out.push_back({MakeEvent(at, a), child->Watchers});
+    if (child->Watchers && !child->Watchers->empty()) out.push_back({MakeEvent(*child, at, a), child->Watchers});
+    else child->Current.reset();
     QueueDescendants(*child, at, b, a, out);
     at.pop_back();
   }
@@ -157,7 +161,8 @@ json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
   const TrieNode* t = &_trie;
   Path at;
   for (std::size_t depth = 0;; ++depth) {
-    if (t->Watchers && !t->Watchers->empty()) items.push_back({MakeEvent(at, FindNode(_tree, at)), t->Watchers});
+    if (t->Watchers && !t->Watchers->empty()) items.push_back({MakeEvent(*t, at, FindNode(_tree, at)), t->Watchers});
+    else t->Current.reset();
     if (depth == path.size()) break;
     auto it = t->Children.find(path[depth]);
     if (it == t->Children.end()) {
@@ -221,7 +226,12 @@ std::size_t DatabaseImpl::AddWatcher(const Path& path, std::shared_ptr<Watcher> 
     t->Watchers = std::move(list);
     id = _nextId++;
     _registrations.emplace(id, Registration{path, watcher});
-    auto first = MakeEvent(path, FindNode(_tree, path));
+    // The first value is the node's current one, shared with every listener that came since it changed.
+    if (!t->Current) {
+      const json* node = FindNode(_tree, path);
+      t->Current = std::make_shared<const Event::Body>(node ? ToClient(*node) : json());
+    }
+    auto first = std::make_shared<const Event>(t->Current, ReadersAt(path));
     std::vector<Pending> items;
     items.push_back({std::move(first), std::make_shared<const std::vector<std::shared_ptr<Watcher>>>(
                                            std::vector<std::shared_ptr<Watcher>>{std::move(watcher)})});

@@ -25,18 +25,34 @@ class Storage;
 // One value delivered to the listeners of one node.
 class Event {
  public:
+  // A node's value and its event text, shared by every event that carries that same value (the
+  // listeners of one change, and every new listener while the node stays unchanged).
+  class Body {
+   public:
+    explicit Body(nlohmann::json value) : Value(std::move(value)) {}
+    const nlohmann::json Value;
+    const std::shared_ptr<const std::string>& Sse() const;
+
+   private:
+    mutable std::once_flag _once;
+    mutable std::shared_ptr<const std::string> _sse;
+  };
+
   explicit Event(nlohmann::json value, std::shared_ptr<const std::vector<std::string>> readers = nullptr)
-      : Value(std::move(value)), Readers(std::move(readers)) {}
+      : Event(std::make_shared<const Body>(std::move(value)), std::move(readers)) {}
+  Event(std::shared_ptr<const Body> body, std::shared_ptr<const std::vector<std::string>> readers)
+      : _body(std::move(body)), Value(_body->Value), Readers(std::move(readers)) {}
+
+ private:
+  const std::shared_ptr<const Body> _body;
+
+ public:
   // The node's whole value in client form (null when the node is absent).
-  const nlohmann::json Value;
+  const nlohmann::json& Value;
   // For nodes readable by a list of users (match nodes): who may read the node after this change.
   const std::shared_ptr<const std::vector<std::string>> Readers;
   // The server-sent-events text of this value ("event: put" ...), built once and shared.
-  const std::shared_ptr<const std::string>& Sse() const;
-
- private:
-  mutable std::once_flag _once;
-  mutable std::shared_ptr<const std::string> _sse;
+  const std::shared_ptr<const std::string>& Sse() const { return _body->Sse(); }
 };
 
 // A listener of one node. Deliver is called in change order, outside the database's lock, from any thread.
@@ -100,6 +116,8 @@ class DatabaseImpl {
     std::map<std::string, std::unique_ptr<TrieNode>, std::less<>> Children;
     // Copy-on-write list, so a delivery can hold a snapshot without the lock.
     std::shared_ptr<const std::vector<std::shared_ptr<Watcher>>> Watchers;
+    // The node's value as last handed out, while it is unchanged: new listeners share it.
+    mutable std::shared_ptr<const Event::Body> Current;
   };
   struct Pending {
     std::shared_ptr<const srv::Event> Event;
@@ -111,7 +129,10 @@ class DatabaseImpl {
   };
 
   nlohmann::json WriteLocked(const Path& path, nlohmann::json stored, const WriteCheck& check);
-  std::shared_ptr<const Event> MakeEvent(const Path& watchPath, const nlohmann::json* stored) const;
+  std::shared_ptr<const std::vector<std::string>> ReadersAt(const Path& watchPath) const;
+  // The event of the changed node `node` at `watchPath` (its stored value `stored`, null when absent),
+  // which becomes the node's current value.
+  std::shared_ptr<const Event> MakeEvent(const TrieNode& node, const Path& watchPath, const nlohmann::json* stored) const;
   void QueueDescendants(const TrieNode& node, Path& at, const nlohmann::json* before, const nlohmann::json* after,
                         std::vector<Pending>& out) const;
   void Queue(std::vector<Pending>&& items);

@@ -76,6 +76,8 @@ const auto kStreamHeader = std::make_shared<const std::string>(
     "Cache-Control: no-cache\r\nX-Accel-Buffering: no\r\nConnection: close\r\n\r\n");
 const auto kKeepAlive = std::make_shared<const std::string>("event: keep-alive\ndata: null\n\n");
 const auto kCancel = std::make_shared<const std::string>("event: cancel\ndata: \"permission denied\"\n\n");
+const auto kTooLarge = std::make_shared<const std::string>(
+    "event: cancel\ndata: \"the value is larger than a listener may be sent\"\n\n");
 const auto kAuthRevoked = std::make_shared<const std::string>("event: auth_revoked\ndata: \"id token has expired\"\n\n");
 
 // ---- Event stream ------------------------------------------------------------------------------
@@ -113,7 +115,15 @@ class EventStream final : public Watcher, public SessionBase, public std::enable
       }
       if (allowed) _wasAllowed = true;
     }
-    Enqueue(event.Sse(), false);
+    const auto& text = event.Sse();
+    if (text->size() > _ctx.Options.MaxListenerQueueBytes) {
+      // More than this listener may ever have queued: it could never be sent, so the stream ends.
+      Log().warn("a value is too large for a listener db={} path=/{} bytes={}", _target.Db->Name(),
+                 JoinPath(_target.NodePath), text->size());
+      Enqueue(kTooLarge, true);
+      return;
+    }
+    Enqueue(text, false);
   }
 
   void Shutdown() override {
@@ -144,8 +154,7 @@ class EventStream final : public Watcher, public SessionBase, public std::enable
       _queuedBytes += text->size();
       _lastQueued = std::chrono::steady_clock::now();
       if (last) _finishing = true;
-      if (_queue.size() > _ctx.Options.MaxListenerQueueEvents ||
-          (_queuedBytes > _ctx.Options.MaxListenerQueueBytes && _queue.size() > 1)) {
+      if (_queue.size() > _ctx.Options.MaxListenerQueueEvents || _queuedBytes > _ctx.Options.MaxListenerQueueBytes) {
         overflow = _overflow = true;
         _queue.clear();
         _queuedBytes = 0;

@@ -140,6 +140,44 @@ TEST_F(DatabaseTest, ACallbackMayWriteToTheDatabaseItListensTo) {
   EXPECT_EQ(r.Take(), (std::vector<json>{nullptr, 42}));
 }
 
+// Records the event texts a listener gets, as the shared objects they are.
+struct TextWatcher final : Watcher {
+  std::vector<std::shared_ptr<const std::string>> Texts;
+  void Deliver(const Event& event) override { Texts.push_back(event.Sse()); }
+};
+
+TEST_F(DatabaseTest, NewListenersShareOneCopyOfTheCurrentValueAndNeverAStaleOne) {
+  auto& db = dbs->Get("matches").Impl();
+  db.Write(ParsePath("m"), json{{"n", 0}, {"pad", std::string(1000, 'x')}});
+  const auto listen = [&](const std::string& path) {
+    auto w = std::make_shared<TextWatcher>();
+    db.AddWatcher(ParsePath(path), w);
+    return w;
+  };
+  const auto first = listen("m"), second = listen("m");
+  ASSERT_EQ(first->Texts.size(), 1u);
+  EXPECT_EQ(first->Texts[0], second->Texts[0]) << "one shared text, not one copy per listener";
+  const auto child = listen("m/n");
+  // Every kind of change reaches the value that later listeners get: below, at and above the node.
+  const std::vector<std::pair<std::string, json>> changes = {
+      {"m/n", 1}, {"m", json{{"n", 2}}}, {"", json{{"m", {{"n", 3}}}}}, {"m/other", 4}, {"m", nullptr}};
+  for (const auto& [path, value] : changes) {
+    db.Write(ParsePath(path), value);
+    const auto late = listen("m"), lateChild = listen("m/n");
+    EXPECT_EQ(*late->Texts[0], *first->Texts.back()) << path;
+    EXPECT_EQ(late->Texts[0], first->Texts.back()) << path << ": shared with the change's own event";
+    EXPECT_EQ(*lateChild->Texts[0], *child->Texts.back()) << path;
+  }
+  // A node nobody listens to any more is read afresh.
+  auto& facade = dbs->Get("matches");
+  const auto id = facade.Watch("q/r", [](const json&) {});
+  facade.Write("q/r", 1);
+  facade.Unwatch(id);
+  facade.Watch("q", [](const json&) {});
+  facade.Write("q/r", 2);
+  EXPECT_NE(listen("q/r")->Texts[0]->find("\"data\":2"), std::string::npos);
+}
+
 TEST_F(DatabaseTest, AThrowingUpdateChangesNothing) {
   auto& db = dbs->Get("matches");
   db.Write("m", 1);

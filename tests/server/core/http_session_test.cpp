@@ -128,6 +128,30 @@ TEST_F(SlowListenerTest, AListenerThatDoesNotReadIsClosedAndOthersCarryOn) {
   EXPECT_EQ(fresh.Next()->Data["data"][0]["N"], 199);
 }
 
+TEST(HttpSessionListenerBound, AValueLargerThanTheListenerBoundEndsTheStreamWithAClearEvent) {
+  TestServer server([](srv::ServerOptions& o) { o.MaxListenerQueueBytes = 64 << 10; });
+  const Tokens user = server.SignUp();
+  server.Db("ranking").Write("small", std::string(30 << 10, 's'));
+  server.Db("ranking").Write("big", std::string(100 << 10, 'b'));
+  EventStreamClient small(server.Port(), "ranking", "small", user.IdToken);
+  EXPECT_EQ(small.Next()->Name, "put");
+  for (const char* path : {"big", ""}) {
+    EventStreamClient big(server.Port(), "ranking", path, user.IdToken);
+    ASSERT_EQ(big.Status(), 200);
+    const auto e = big.Next();
+    ASSERT_TRUE(e) << path;
+    EXPECT_EQ(e->Name, "cancel") << path;
+    EXPECT_NE(e->Data.get<std::string>().find("larger"), std::string::npos);
+    EXPECT_TRUE(big.WaitClosed());
+  }
+  // A later change past the bound ends a stream the same way.
+  server.Db("ranking").Write("small", std::string(70 << 10, 's'));
+  const auto e = small.Next();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Name, "cancel");
+  EXPECT_TRUE(small.WaitClosed());
+}
+
 TEST(HttpSessionWorkers, ABlockedFunctionDoesNotStopEventsOrOtherRequests) {
   std::mutex mutex;
   std::condition_variable cv;
