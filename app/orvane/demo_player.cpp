@@ -32,7 +32,9 @@ void DemoPlayer::OnScreen(const std::string& screen) {
   _screen = screen;
   ++_changes;
   _onScreen = 0;
+  _sinceTap = 0;
   _shot = false;
+  if (screen == "MatchScene") _matchPlayed = true;
   _out << "demo: screen " << screen << std::endl;
 }
 
@@ -51,10 +53,11 @@ bool DemoPlayer::TapFirst(const std::vector<std::string>& paths) {
 
 void DemoPlayer::PlayHome() {
   if (_matchPlayed) {
+    // Back home after the match: the demo is over.
     _finished = true;
     return;
   }
-  if (TapFirst({Paths::DifficultyCell("novice")})) _matchPlayed = true;
+  TapFirst({Paths::DifficultyCell("novice")});
 }
 
 void DemoPlayer::PlayMatch() {
@@ -74,11 +77,12 @@ void DemoPlayer::Tick(double seconds) {
     _shot = true;
     if (_app.Screenshot(file.string())) _out << "demo: screenshot " << file.string() << std::endl;
   }
-  if (_sinceTap < kTapPause || !QueueIdle()) return;
+  // Each screen's picture first, then the moves.
+  if (!_shot || _sinceTap < kTapPause || !QueueIdle()) return;
   if (screen == "OpeningScene") {
     TapFirst({Paths::StartButton});
   } else if (screen == "HomeScene") {
-    if (_shot) PlayHome();
+    PlayHome();
   } else {
     PlayMatch();
   }
