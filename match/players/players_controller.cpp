@@ -285,7 +285,7 @@ void PlayersController::Bind() {
 
   // A refused action: the view model has set the buttons again; the player's time runs on.
   vm.ActionRefused
-      .Subscribe([this](const std::string&) {
+      .Subscribe([this](const Common::ActionRefusal&) {
         if (!_viewModel || !_playerTimer) return;
         const auto turn = _viewModel->IsMyTurn.Value();
         if (turn && *turn && _viewModel->CanCountDown.Value() && _playerTimer->RemainingCountDown.Value() > 0) {

@@ -23,7 +23,7 @@ struct PlayerManaViewEntity {
   int32_t Mana = 0;
   int32_t NextDrawBonusMana = 0;
   int32_t GainMana = 0;
-  std::optional<std::string> BonusManaText;
+  std::optional<std::string> BonusManaText{};
   friend bool operator==(const PlayerManaViewEntity&, const PlayerManaViewEntity&) = default;
 };
 
@@ -36,24 +36,24 @@ struct PlayerSurrenderViewEntity {
 
 // One side of the players area; the opponent's has no surrender part.
 struct PlayerViewEntity {
-  std::optional<Players::PlayerSurrenderViewEntity> SurrenderViewEntity;
-  Players::PlayerManaViewEntity ManaViewEntity;
-  Players::HealthBarViewEntity HealthBarViewEntity;
+  std::optional<Players::PlayerSurrenderViewEntity> SurrenderViewEntity{};
+  Players::PlayerManaViewEntity ManaViewEntity{};
+  Players::HealthBarViewEntity HealthBarViewEntity{};
   friend bool operator==(const PlayerViewEntity&, const PlayerViewEntity&) = default;
 };
 
 struct PlayersViewEntity {
-  Players::PlayerViewEntity PlayerViewEntity;
-  Players::PlayerViewEntity OpponentViewEntity;
+  Players::PlayerViewEntity PlayerViewEntity{};
+  Players::PlayerViewEntity OpponentViewEntity{};
   friend bool operator==(const PlayersViewEntity&, const PlayersViewEntity&) = default;
 };
 
 // The end of a game as the panels show it.
 struct PlayersDamageViewEntity {
   Common::Result GameResult = Common::Result::Win;  // from the player's side
-  HealthBarViewEntity PlayerHealthBarViewEntity;
-  HealthBarViewEntity OpponentHealthBarViewEntity;
-  PlayerManaViewEntity ManaViewEntity;  // the player's
+  HealthBarViewEntity PlayerHealthBarViewEntity{};
+  HealthBarViewEntity OpponentHealthBarViewEntity{};
+  PlayerManaViewEntity ManaViewEntity{};  // the player's
   bool IsMatchSet = false;
   friend bool operator==(const PlayersDamageViewEntity&, const PlayersDamageViewEntity&) = default;
 };
@@ -69,8 +69,8 @@ struct PlayerButtonControlViewEntity {
 
 // The avatar picture names of both players.
 struct PlayerAvatarsEntity {
-  std::string PlayerAvatarImageName;
-  std::string OpponentAvatarImageName;
+  std::string PlayerAvatarImageName{};
+  std::string OpponentAvatarImageName{};
   friend bool operator==(const PlayerAvatarsEntity&, const PlayerAvatarsEntity&) = default;
 };
 

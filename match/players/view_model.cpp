@@ -165,23 +165,29 @@ void ViewModel::PublishButtons(const PlayerButtonControlViewEntity& entity) {
   ButtonControlEntity.OnNext(entity);
 }
 
-void ViewModel::Refused(const std::string& what) {
+void ViewModel::Refused(const Common::ActionRefusal& refusal) {
   // The rules said no, and no snapshot will follow: the buttons come back as the last
   // permissions had them, so the player can act again.
   ButtonControlEntity.OnNext(_lastButtonControl);
-  ActionRefused.OnNext(what);
+  ActionRefused.OnNext(refusal);
 }
 
 void ViewModel::Draw() {
-  StartAction<Common::SimpleMessageResponse>("Draw", [this] { return _matchManager->Draw(); });
+  StartAction<Common::SimpleMessageResponse>(
+      "Draw", [this] { return _matchManager->Draw(); }, {},
+      [this](const Common::ActionRefusal& refusal) { Refused(refusal); });
 }
 
 void ViewModel::Stay() {
-  StartAction<Common::SimpleMessageResponse>("Stay", [this] { return _matchManager->Stay(); });
+  StartAction<Common::SimpleMessageResponse>(
+      "Stay", [this] { return _matchManager->Stay(); }, {},
+      [this](const Common::ActionRefusal& refusal) { Refused(refusal); });
 }
 
 void ViewModel::Surrender() {
-  StartAction<Common::SimpleMessageResponse>("Surrender", [this] { return _matchManager->Surrender(); });
+  StartAction<Common::SimpleMessageResponse>(
+      "Surrender", [this] { return _matchManager->Surrender(); }, {},
+      [this](const Common::ActionRefusal& refusal) { Refused(refusal); });
 }
 
 void ViewModel::ResetGame() { IsMyTurn.SetValue(std::nullopt); }

@@ -41,7 +41,7 @@ class ViewModel : public Common::ViewModelBase {
   rx::Subject<Dialog::MatchResultEntity> MatchResultEntity;
   // A Draw, Stay or Surrender the game's rules refused (not retried). The buttons have been set
   // again from the last permissions by then.
-  rx::Subject<std::string> ActionRefused;
+  rx::Subject<Common::ActionRefusal> ActionRefused;
 
   // The player's actions: the retry count back to 0, then the manager's call, retried by the
   // base on connection failures.
@@ -59,7 +59,7 @@ class ViewModel : public Common::ViewModelBase {
  private:
   void Bind();
   void PublishButtons(const PlayerButtonControlViewEntity& entity);
-  void Refused(const std::string& what);
+  void Refused(const Common::ActionRefusal& refusal);
 
   Common::IMatchManager* _matchManager;
   PlayerButtonControlViewEntity _lastButtonControl;
