@@ -1,6 +1,7 @@
 // The match screen's exit.
 #include "match/transition/transition_controller.hpp"
 
+#include "match/common/match_manager_object.hpp"
 #include "shell/messaging/message_broker.hpp"
 #include "shell/messaging/messages.hpp"
 #include "shell/sound/sound_manager.hpp"
@@ -16,6 +17,8 @@ void TransitionController::Start() {
   _viewModel = std::make_unique<ViewModel>();
   Bind();
   if (AlertPanel) AlertPanel->Hide();
+  // A screen without a match to show offers the way home at once rather than a dead end.
+  if (!Common::MatchManagerObject::Find()) ShowConnectionAlert();
   if (auto* sound = Scripts::Common::SoundManager::Instance()) sound->PlayBGM(Scripts::Common::BGMType::Battle);
 }
 
