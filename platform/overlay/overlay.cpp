@@ -211,7 +211,8 @@ void OverlayManager::StartTutorial(int number) {
     spdlog::error("overlay: no tutorial number {} ({} configured)", number, settings_.Tutorials.size());
     return;
   }
-  if (GetActiveStage()) ExitStage();
+  // Asked from the exit entry points of the running stage: that stage is ending already.
+  if (GetActiveStage() && !exiting_) ExitStage();
   tutorial_ = number;
   stage_ = 0;
   EnterStage();
@@ -233,7 +234,10 @@ void OverlayManager::Next() {
     ++pendingNext_;
     return;
   }
+  const int tutorial = tutorial_, index = stage_;
   ExitStage();
+  // An exit entry point may have started a tutorial; that one runs now.
+  if (tutorial_ != tutorial || stage_ != index) return;
   ++stage_;
   EnterStage();
 }
@@ -246,7 +250,10 @@ void OverlayManager::ExitStage() {
   for (std::size_t i = 0; i < arrowsShown_ && i < arrows_.size(); ++i)
     if (ArrowModule* a = arrows_[i].Get()) a->Deactivate();
   popupsShown_ = arrowsShown_ = 0;
-  if (stage) Call(stage->OnExit, "OnExit");
+  if (!stage) return;
+  exiting_ = true;
+  Call(stage->OnExit, "OnExit");
+  exiting_ = false;
 }
 
 void OverlayManager::EnterStage() {
@@ -291,6 +298,7 @@ void OverlayManager::EnterStage() {
     if (tutorial_ != tutorial || stage_ != index) return;
     if (pendingNext_ == 0) return;
     ExitStage();
+    if (tutorial_ != tutorial || stage_ != index) return;
     ++stage_;
   }
 }

@@ -179,6 +179,7 @@ class OverlayManager : public ui::Component {
   ui::Ref<ui::Button> tapButton_;
   ui::Listeners<>::Id tapListener_ = 0;
   bool entering_ = false;  // a stage's entry points are running
+  bool exiting_ = false;   // a stage's exit entry points are running
   int pendingNext_ = 0;    // Next() calls made while they ran
   ui::Listeners<int, int> onStageStarted_;
   ui::Listeners<int> onTutorialEnded_;

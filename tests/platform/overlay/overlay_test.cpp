@@ -188,6 +188,18 @@ TEST_F(OverlayTest, ANextAskedWhileAStageIsEnteredRunsOnceTheStageHasStarted) {
   EXPECT_EQ(manager->GetActiveTutorial(), 1);
 }
 
+TEST_F(OverlayTest, ATutorialStartedByAStagesExitEntryPointRunsInItsPlace) {
+  manager->BindEntryPoint("Log", [this] {
+    calls.push_back("Log");
+    manager->StartTutorial(1);
+  });
+  automation().Tap("Overlay/Popups/Popup/ButtonArea");
+  EXPECT_EQ(manager->GetActiveTutorial(), 1);
+  EXPECT_EQ(manager->GetActiveStageIndex(), 1);
+  // The first stage's exit ran once, and the next stage of tutorial 0 never started.
+  EXPECT_EQ(calls, (std::vector<std::string>{"Dim", "Log", "Skip"}));
+}
+
 TEST(OverlaySettingsTest, AMalformedFileIsRefusedNamingTheStageAndTheField) {
   struct Case {
     const char* stage;
