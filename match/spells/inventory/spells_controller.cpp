@@ -30,6 +30,10 @@ void SpellsController::PublishBehavior(Connection::BehaviorStatus status) {
 void SpellsController::Start() {
   Common::MatchControllerBase::Start();
   if (!MatchManager) return;
+  if (!RootPanel) {
+    spdlog::error("SpellsController on '{}': no spell root panel", GetNode().GetPath());
+    return;
+  }
   _viewModel = std::make_unique<ViewModel>(*MatchManager);
   Bind();
   _viewModel->LevelSpellViewEntityMap.AsObservable()
