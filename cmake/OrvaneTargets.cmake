@@ -1,7 +1,25 @@
 # Shared compile settings and helpers for every target of the project.
 
+# Warnings are errors in the project's own builds (tools/build, CI: the default and the sanitizer
+# build types). A distribution's Release or MinSizeRel build keeps them as warnings, since new
+# compilers and optimizers bring new warnings; ORVANE_WERROR sets it either way.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
+  set(orvane_werror_default OFF)
+else()
+  set(orvane_werror_default ON)
+endif()
+option(ORVANE_WERROR "Treat compiler warnings as errors" ${orvane_werror_default})
+
 add_library(orvane_options INTERFACE)
-target_compile_options(orvane_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
+target_compile_options(orvane_options INTERFACE -Wall -Wextra -Wpedantic)
+if(ORVANE_WERROR)
+  target_compile_options(orvane_options INTERFACE -Werror)
+endif()
+# GCC 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings inside the standard
+# library's string and optional code; they say nothing about this code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  target_compile_options(orvane_options INTERFACE -Wno-restrict -Wno-maybe-uninitialized)
+endif()
 target_include_directories(orvane_options INTERFACE "${PROJECT_SOURCE_DIR}")
 target_compile_definitions(orvane_options INTERFACE ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 if(ORVANE_SANITIZE)

@@ -110,10 +110,11 @@ void FindAssets() {
     const fs::path installed = exe.parent_path() / ".." / "share" / "orvane" / "assets";
     if (fs::is_directory(installed / "Sprites", ec)) {
       ui::Resources::SetRoot(installed.lexically_normal());
+      spdlog::info("assets from {}", installed.lexically_normal().string());
       return;
     }
   }
-  orvane_assets::UseBuiltAssets();
+  spdlog::info("assets from {}", orvane_assets::UseBuiltAssets().string());
 }
 
 std::optional<std::pair<int, int>> ParseWindow(const std::string& text) {
@@ -234,7 +235,8 @@ int main(int argc, char** argv) {
                 << (o.Headless ? "" : " (no display? try orvane --headless --demo)") << "\n";
       net::Context::Default()->Shutdown();
       embedded.Stop();
-      return 1;
+      // 3 tells a script that no window could be opened.
+      return o.Headless ? 1 : 3;
     }
     if (o.Fullscreen && !o.Headless) {
       if (SDL_Window* window = SDL_GetWindowFromID(1)) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);

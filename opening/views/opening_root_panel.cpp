@@ -20,7 +20,8 @@ ui::Text& CornerText(ui::Node& parent, const std::string& name, ui::Vec2 anchor,
   auto& text = node.AddComponent<ui::Text>("", 34);
   text.SetColor(tween::Color{1, 1, 1, 0.85f});
   text.SetAlignment(align, ui::Text::VAlign::Bottom);
-  text.SetAutoSize(true, 18);
+  text.SetWrap(false);
+  text.SetAutoSize(true, 16);
   return text;
 }
 
