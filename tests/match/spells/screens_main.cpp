@@ -4,7 +4,7 @@
 //                         button offered), levels 1 and 2 unlocked, one spell already used;
 //   spells-cast-panel.png the cast panel of a level-4 spell ("Required Level 4");
 //   spells-cut-in.png     the opponent's cut-in halfway through.
-//   orvane-screens-spells --out DIR
+//   orvane-screens-spells --out DIR [--lang ja]   (spell texts and benefits in that language)
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,13 +39,15 @@ bool Save(ui::App& app, const std::filesystem::path& dir, const std::string& nam
 
 int main(int argc, char** argv) {
   std::filesystem::path out = "docs/screens";
+  std::string language = "en";
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    if (std::string(argv[i]) == "--lang") language = argv[i + 1];
   }
   std::filesystem::create_directories(out);
   rx::MainLoop::Current();
   orvane_assets::UseBuiltAssets();
-  ui::Device::OverrideSystemLanguage("en");
+  ui::Device::OverrideSystemLanguage(language);
   const auto prefs = std::filesystem::temp_directory_path() / "orvane-screens-spells-prefs.json";
   ui::Preferences::SetDevicePath(prefs);
 
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
   options.height = 960;
   options.audio = false;
   ui::App app(options);
-  spells_testing::LoadSpellMasters("en");
+  spells_testing::LoadSpellMasters(language);
   spells_testing::SpellsScene scene;
   app.GetStage().RegisterScreen("Match", [&scene](ui::Node& root) { scene.Build(root); });
   app.GetStage().LoadScreen("Match");
@@ -81,6 +83,11 @@ int main(int argc, char** argv) {
   RunFor(app, 0.5);
   ok = Save(app, out, "spells-cast-panel.png") && ok;
   root.SpellCastPanel->CancelButton->Button->Click();
+  RunFor(app, 0.5);
+  root.SpellListPanel->GroupOfLevel(3)->ShowLevelUpPanelButton->Click();
+  RunFor(app, 0.5);
+  ok = Save(app, out, "spells-level-up.png") && ok;
+  root.LevelUpPanel->CancelButton->Button->Click();
   Orvane::Scripts::Common::MessageBroker::Default().Publish(
       Orvane::Scripts::Match::Spells::Inventory::ToggleSpellsInventoty{});
   RunFor(app, 0.5);
