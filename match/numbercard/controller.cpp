@@ -7,6 +7,7 @@
 
 #include "match/entities/enum_extensions.hpp"
 #include "match/numbercard/views/card_area_layout.hpp"
+#include "platform/rx/main_loop.hpp"
 #include "platform/ui/stage.hpp"
 #include "shell/common/command_queue.hpp"
 #include "shell/messaging/message_broker.hpp"
@@ -137,10 +138,10 @@ void Controller::OnLastUserAction(const std::optional<ViewModel::UserActionEntit
   Enqueue(sequence, std::move(onComplete));
 }
 
-void Controller::OnGoal(int goal) {
+void Controller::OnGoal(int goal, const std::optional<std::string>& spellId) {
   Views::NumbersAreaPanel* area = NumbersMainPanel->AreaPanel.Get();
   if (!area) return;
-  if (LastSpellId() == std::optional<std::string>("ChangeTheGoal")) {
+  if (spellId == std::optional<std::string>("ChangeTheGoal")) {
     Enqueue(area->ChangeTheGoalEffect(goal));
   } else {
     Enqueue(area->ShowGoal(goal));
@@ -153,10 +154,11 @@ void Controller::OnGoal(int goal) {
 // of its replacements has been shown yet. In a run of exchanges that is every second pair, and
 // the very first pair of the match (what the counter counts); a replacement left over from a
 // Replace spell in the other hand is never paired with an exchange by mistake.
-void Controller::OnReplacement(bool isMine, int oldNumber, int newNumber) {
+void Controller::OnReplacement(bool isMine, int oldNumber, int newNumber,
+                               const std::optional<std::string>& spellId) {
   (isMine ? _playerReplacement : _opponentReplacement) = Replacement{oldNumber, newNumber, false};
   if (!_playerReplacement || !_opponentReplacement) return;
-  if (LastSpellId() != std::optional<std::string>("Exchange")) return;
+  if (spellId != std::optional<std::string>("Exchange")) return;
   Replacement& mine = *_playerReplacement;
   Replacement& theirs = *_opponentReplacement;
   const bool mirror = mine.OldNumber == theirs.NewNumber && mine.NewNumber == theirs.OldNumber;
@@ -168,6 +170,18 @@ void Controller::OnReplacement(bool isMine, int oldNumber, int newNumber) {
   _exchangeReplacementCount = 0;
   Enqueue(NumbersMainPanel->ExchangeAnimation(mine.OldNumber, theirs.OldNumber, _viewModel->PlayerScore(),
                                               _viewModel->GetOpponentScore(false)));
+}
+
+template <class T, class F>
+rx::Subscription Controller::BindWithSpell(const rx::Observable<T>& source, F fn) {
+  ui::Ref<Controller> self(this);
+  return source.Subscribe([self, fn](const T& value) {
+    if (!self) return;
+    std::optional<std::string> spellId = self->LastSpellId();
+    rx::MainLoop::Current().Post([self, fn, value, spellId] {
+      if (self) fn(*self, value, spellId);
+    });
+  });
 }
 
 void Controller::Bind() {
@@ -246,10 +260,9 @@ void Controller::Bind() {
       }))
       .AddTo(bag);
   // 8. The goal.
-  vm.Goal.AsObservable()
-      .ObserveOnMainThread()
-      .Subscribe(guard([](Controller& c, const int32_t& goal) { c.OnGoal(goal); }))
-      .AddTo(bag);
+  BindWithSpell(vm.Goal.AsObservable(), [](Controller& c, const int32_t& goal, const std::optional<std::string>& spell) {
+    c.OnGoal(goal, spell);
+  }).AddTo(bag);
   // 9-11. The player's hand.
   vm.PlayerCards.ObserveAdd()
       .ObserveOnMainThread()
@@ -260,21 +273,21 @@ void Controller::Bind() {
                                                           m.BonusManaText()));
       }))
       .AddTo(bag);
-  vm.PlayerCards.ObserveRemove()
-      .ObserveOnMainThread()
-      .Subscribe(guard([](Controller& c, const rx::CollectionRemoveEvent<ViewModel::NumberCardEntity>& e) {
-        c.RemovedNumberCard(c.LastSpellId(), true, e.Value.Number, c._viewModel->PlayerScore());
-      }))
+  using Card = ViewModel::NumberCardEntity;
+  using Spell = std::optional<std::string>;
+  BindWithSpell(vm.PlayerCards.ObserveRemove(),
+                [](Controller& c, const rx::CollectionRemoveEvent<Card>& e, const Spell& spell) {
+                  c.RemovedNumberCard(spell, true, e.Value.Number, c._viewModel->PlayerScore());
+                })
       .AddTo(bag);
-  vm.PlayerCards.ObserveReplace()
-      .ObserveOnMainThread()
-      .Subscribe(guard([](Controller& c, const rx::CollectionReplaceEvent<ViewModel::NumberCardEntity>& e) {
-        if (c.LastSpellId() == std::optional<std::string>("Replace")) {
-          c.Enqueue(c.NumbersMainPanel->ReplaceAnimation(true, e.OldValue.Number, e.NewValue.Number,
-                                                         c._viewModel->PlayerScore(), c.ShowDeckAction()));
-        }
-        c.OnReplacement(true, e.OldValue.Number, e.NewValue.Number);
-      }))
+  BindWithSpell(vm.PlayerCards.ObserveReplace(),
+                [](Controller& c, const rx::CollectionReplaceEvent<Card>& e, const Spell& spell) {
+                  if (spell == Spell("Replace")) {
+                    c.Enqueue(c.NumbersMainPanel->ReplaceAnimation(true, e.OldValue.Number, e.NewValue.Number,
+                                                                   c._viewModel->PlayerScore(), c.ShowDeckAction()));
+                  }
+                  c.OnReplacement(true, e.OldValue.Number, e.NewValue.Number, spell);
+                })
       .AddTo(bag);
   // 12-14. The opponent's hand.
   vm.OpponentCards.ObserveAdd()
@@ -285,21 +298,20 @@ void Controller::Bind() {
                                                             c.ShowDeckAction()));
       }))
       .AddTo(bag);
-  vm.OpponentCards.ObserveRemove()
-      .ObserveOnMainThread()
-      .Subscribe(guard([](Controller& c, const rx::CollectionRemoveEvent<ViewModel::NumberCardEntity>& e) {
-        c.RemovedNumberCard(c.LastSpellId(), false, e.Value.Number, c._viewModel->GetOpponentScore(false));
-      }))
+  BindWithSpell(vm.OpponentCards.ObserveRemove(),
+                [](Controller& c, const rx::CollectionRemoveEvent<Card>& e, const Spell& spell) {
+                  c.RemovedNumberCard(spell, false, e.Value.Number, c._viewModel->GetOpponentScore(false));
+                })
       .AddTo(bag);
-  vm.OpponentCards.ObserveReplace()
-      .ObserveOnMainThread()
-      .Subscribe(guard([](Controller& c, const rx::CollectionReplaceEvent<ViewModel::NumberCardEntity>& e) {
-        if (c.LastSpellId() == std::optional<std::string>("Replace")) {
-          c.Enqueue(c.NumbersMainPanel->ReplaceAnimation(false, e.OldValue.Number, e.NewValue.Number,
-                                                         c._viewModel->GetOpponentScore(false), c.ShowDeckAction()));
-        }
-        c.OnReplacement(false, e.OldValue.Number, e.NewValue.Number);
-      }))
+  BindWithSpell(vm.OpponentCards.ObserveReplace(),
+                [](Controller& c, const rx::CollectionReplaceEvent<Card>& e, const Spell& spell) {
+                  if (spell == Spell("Replace")) {
+                    c.Enqueue(c.NumbersMainPanel->ReplaceAnimation(false, e.OldValue.Number, e.NewValue.Number,
+                                                                   c._viewModel->GetOpponentScore(false),
+                                                                   c.ShowDeckAction()));
+                  }
+                  c.OnReplacement(false, e.OldValue.Number, e.NewValue.Number, spell);
+                })
       .AddTo(bag);
   // 16. The tutorial closes the show-deck view.
   MessageBroker::Default()

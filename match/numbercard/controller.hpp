@@ -60,8 +60,13 @@ class Controller : public ui::Component {
   void Bind();
   void Enqueue(tween::Sequence sequence, std::function<void()> onComplete = {});
   void OnLastUserAction(const std::optional<ViewModel::UserActionEntity>& action);
-  void OnGoal(int goal);
-  void OnReplacement(bool isMine, int oldNumber, int newNumber);
+  void OnGoal(int goal, const std::optional<std::string>& spellId);
+  void OnReplacement(bool isMine, int oldNumber, int newNumber, const std::optional<std::string>& spellId);
+  // Subscribes fn to source: each value is handed over on the main thread after the publishing
+  // step, in publication order, together with the last spell as it stood when the value was
+  // published (a later snapshot may have changed it by the time the value is handled).
+  template <class T, class F>
+  rx::Subscription BindWithSpell(const rx::Observable<T>& source, F fn);
   std::optional<std::string> LastSpellId() const;
   ui::Vec3 ManaPosition() const;
   std::function<void()> ShowDeckAction();

@@ -271,7 +271,12 @@ tween::Sequence NumbersMainPanel::ReplaceAnimation(bool isMine, int oldNumber, i
   NumbersPosition* row = Row(isMine);
   Views::DeckView* deck = Deck();
   CardList& hand = Hand(isMine);
-  NumberCardView* back = row && deck ? GetCardFromCards(hand, oldNumber) : nullptr;
+  // The replaced card is the hand's face-down first card; with the number twice in the hand the
+  // first entry is the one that goes back.
+  NumberCardView* back = nullptr;
+  if (row && deck) {
+    back = !hand.empty() && hand[0] && hand[0]->Number() == oldNumber ? hand[0].Get() : GetCardFromCards(hand, oldNumber);
+  }
   if (!back) return s;
   back->StopGlowing();
   const bool deckHeldCards = !_cardsInDeck.empty();
