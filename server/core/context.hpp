@@ -105,6 +105,10 @@ struct Outcome {
 // Handles one request from the client at `peer` (its address; on a worker thread; may block briefly on the store).
 Outcome HandleRequest(Context& ctx, const Request& req, const std::string& peer);
 
+// Why a request's header leaves the end of its body unknown (a Transfer-Encoding other than one
+// "chunked", or one beside a Content-Length), or nullopt when the framing is sound.
+std::optional<std::string> FramingProblem(const Request& header);
+
 // An error answer in the database format: {"error": message}.
 Response DatabaseError(const Request& req, http::status status, const std::string& message);
 

@@ -60,6 +60,16 @@ bool Context::WaitForNoSessions(std::chrono::milliseconds timeout) {
   return _sessionsGone.wait_for(lock, timeout, [this] { return _sessions.empty(); });
 }
 
+std::optional<std::string> FramingProblem(const Request& header) {
+  auto coding = header.find(http::field::transfer_encoding);
+  if (coding == header.end()) return std::nullopt;
+  // Only a chunked body is understood.
+  if (!beast::iequals(coding->value(), "chunked") || header.count(http::field::transfer_encoding) > 1)
+    return "unsupported Transfer-Encoding";
+  if (header.count(http::field::content_length) > 0) return "both Transfer-Encoding and Content-Length";
+  return std::nullopt;
+}
+
 namespace {
 
 tcp::socket& Socket(beast::tcp_stream& s) { return s.socket(); }
@@ -345,16 +355,11 @@ class HttpSession : public SessionBase {
   void OnHeader(beast::error_code ec) {
     if (ec) return OnRead(ec);
     const auto& req = _parser->get();
-    // Only a chunked body is understood. Any other transfer coding, or one beside a length, would
-    // leave the body's end unknown, and its bytes must not be read as a next request: 400 and close.
-    if (auto coding = req.find(http::field::transfer_encoding); coding != req.end()) {
-      if (!beast::iequals(coding->value(), "chunked") || req.count(http::field::transfer_encoding) > 1 ||
-          req.count(http::field::content_length) > 0) {
-        Request dummy;
-        dummy.version(11);
-        return Reply(DatabaseError(dummy, http::status::bad_request, "malformed HTTP request: unsupported Transfer-Encoding"),
-                     true);
-      }
+    // A body whose end is unknown must not have its bytes read as a next request: 400 and close.
+    if (auto problem = FramingProblem(req)) {
+      Request dummy;
+      dummy.version(11);
+      return Reply(DatabaseError(dummy, http::status::bad_request, "malformed HTTP request: " + *problem), true);
     }
     auto expect = req.find(http::field::expect);
     if (expect != req.end() && beast::iequals(expect->value(), "100-continue") && !_parser->is_done()) {
