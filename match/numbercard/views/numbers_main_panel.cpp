@@ -320,8 +320,9 @@ tween::Sequence NumbersMainPanel::ExchangeAnimation(int number1, int number2, in
   tween::Sequence s;
   NumberCardView* mine = GetCardFromCards(_myCards, number1);
   if (!mine) mine = GetCardFromCards(_myCards, number2);
-  NumberCardView* theirs = GetCardFromCards(_opponentCards, number1);
-  if (!theirs) theirs = GetCardFromCards(_opponentCards, number2);
+  // number1 is the player's card and number2 the opponent's; the opponent may hold number1 too.
+  NumberCardView* theirs = GetCardFromCards(_opponentCards, number2);
+  if (!theirs) theirs = GetCardFromCards(_opponentCards, number1);
   NumbersPosition* myRow = Row(true);
   NumbersPosition* opponentRow = Row(false);
   if (!mine || !theirs || !myRow || !opponentRow) return s;

@@ -69,7 +69,8 @@ class NumbersMainPanel : public ui::Component {
   // the snapshot's number.
   tween::Sequence ReplaceAnimation(bool isMine, int oldNumber, int newNumber, int score,
                                    std::function<void()> action);
-  // One card of each hand swapped. When a hand holds neither number, nothing changes and the
+  // One card of each hand swapped: the player's card number1 (else number2) with the opponent's
+  // card number2 (else number1). When a hand holds neither number, nothing changes and the
   // sequence is empty.
   tween::Sequence ExchangeAnimation(int number1, int number2, int playerScore, int opponentScore);
 

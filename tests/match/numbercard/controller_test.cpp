@@ -243,14 +243,19 @@ void PlayRandomMatch(ControllerTest& test, uint64_t seed, const std::function<vo
   (void)test;
 }
 
-// Matches per run: 8, or $ORVANE_NUMBERCARD_SEEDS for a longer search.
+// Matches per run: 8 from seed 11, or $ORVANE_NUMBERCARD_SEEDS from $ORVANE_NUMBERCARD_FIRST_SEED
+// for a longer search.
 uint64_t SeedCount() {
   const char* env = std::getenv("ORVANE_NUMBERCARD_SEEDS");
   return env ? std::strtoull(env, nullptr, 10) : 8;
 }
+uint64_t FirstSeed() {
+  const char* env = std::getenv("ORVANE_NUMBERCARD_FIRST_SEED");
+  return env ? std::strtoull(env, nullptr, 10) : 11;
+}
 
 TEST_F(ControllerTest, RandomMatchesNeverStallAndAlwaysShowTheHands) {
-  for (uint64_t seed = 11; seed < 11 + SeedCount(); ++seed) {
+  for (uint64_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(); ++seed) {
     SCOPED_TRACE(seed);
     driver_.reset();
     manager_.reset();
