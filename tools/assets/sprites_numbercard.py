@@ -9,13 +9,13 @@ def draw(base):
         "Match/Numbers/table",
         w,
         h,
-        f'<rect x="4" y="4" width="{w - 8}" height="{h - 8}" rx="48" fill="url(#felt)" fill-opacity="0.55"/>'
+        f'<rect x="4" y="4" width="{w - 8}" height="{h - 8}" rx="48" fill="url(#felt)" fill-opacity="0.45"/>'
         f'<rect x="4" y="4" width="{w - 8}" height="{h - 8}" rx="48" fill="url(#light)"/>'
         f'<rect x="4" y="4" width="{w - 8}" height="{h - 8}" rx="48" fill="none" stroke="#FFFFFF" '
         f'stroke-opacity="0.35" stroke-width="4"/>'
         f'<rect x="150" y="{h / 2 - 3}" width="{w - 300}" height="6" rx="3" fill="#FFFFFF" fill-opacity="0.10"/>',
-        base.linear("felt", [(0, "#E8EEFF"), (0.5, "#FFFFFF"), (1, "#E8EEFF")])
-        + base.radial("light", [(0, "#FFFFFF", 0.35), (1, "#FFFFFF", 0)], r=0.6),
+        base.linear("felt", [(0, "#2A3C8F"), (0.5, "#3A55B8"), (1, "#2A3C8F")])
+        + base.radial("light", [(0, "#FFFFFF", 0.18), (1, "#FFFFFF", 0)], r=0.6),
     )
     # The show-deck button: a white rounded plate, three fanned card backs and an eye.
     w, h = 150, 110

@@ -14,7 +14,7 @@ constexpr float kRowCentre = (kRowLeft + kRowRight) / 2;
 constexpr float kOpponentRowY = 1400;
 constexpr float kDeckY = 990;
 constexpr float kPlayerRowY = 580;
-constexpr float kColumnX = 95;
+constexpr float kColumnX = 105;
 
 // A node placed by its centre at a design-canvas point (x, y) inside the band.
 ui::Node& Place(ui::Node& parent, const std::string& name, float x, float y, ui::Vec2 size = {10, 10}) {
@@ -59,7 +59,7 @@ NumbersPosition& BuildRow(ui::Node& area, const std::string& name, float y, floa
 // A score or goal with its caption above it.
 ui::Text& BuildNumber(ui::Node& area, const std::string& name, const std::string& caption, float y,
                       tween::Color color) {
-  ui::Node& plate = Place(area, name + "Plate", kColumnX, y, {160, 170});
+  ui::Node& plate = Place(area, name + "Plate", kColumnX, y, {150, 170});
   auto& plateImage = plate.AddComponent<ui::Image>(tween::Color{1, 1, 1, 0.92f});
   plateImage.SetCornerRadii({28, 28, 28, 28});
   plateImage.SetOutline(4, tween::Color(OrvaneColor::CardBaseBlue));
@@ -109,11 +109,13 @@ ShowDeckPanel& BuildShowDeck(ui::Node& root) {
   ui::Node& safe = zone.AddChild("SafePanel");
   auto& safeImage = safe.AddComponent<ui::Image>(tween::Color{0.36f, 0.67f, 0.06f, 0.55f});
   safeImage.SetCornerRadii({24, 24, 24, 24});
+  safe.Stretch();
   safe.SetActive(false);
   panel.SafePanel = safe;
   ui::Node& bust = zone.AddChild("BustPanel");
   auto& bustImage = bust.AddComponent<ui::Image>(tween::Color{0.84f, 0.27f, 0.32f, 0.55f});
   bustImage.SetCornerRadii({24, 24, 24, 24});
+  bust.Stretch();
   bust.SetActive(false);
   panel.BustPanel = bust;
 
@@ -132,7 +134,8 @@ CardArea BuildNumberCardArea(ui::Node& parent, const std::string& rootName) {
   ui::Node& root = parent.AddChild(rootName);
   root.SetAnchors({0, 0}, {1, 0});
   root.SetPivot({0.5f, 0});
-  root.Place({0, CardAreaBottom}, {0, CardAreaTop - CardAreaBottom});
+  root.SetAnchoredPosition({0, CardAreaBottom});
+  root.SetSizeDelta({0, CardAreaTop - CardAreaBottom});
   auto& main = root.AddComponent<NumbersMainPanel>();
 
   // 0: the table under everything.
@@ -187,7 +190,7 @@ CardArea BuildNumberCardArea(ui::Node& parent, const std::string& rootName) {
       AddParticle(circle, Tinted(ui::ParticleSettings::Portal(), tween::Color(OrvaneColor::ButtonPurple),
                                  tween::Color{0.6f, 0.4f, 1, 0}));
 
-  ui::Node& showDeck = Place(areaNode, "ShowDeckButton", kColumnX, 790, {150, 110});
+  ui::Node& showDeck = Place(areaNode, "ShowDeckButton", kColumnX, 790, {140, 103});
   auto& showDeckImage = showDeck.AddComponent<ui::Image>();
   showDeckImage.SetSpritePath("Sprites/Match/Numbers/show-deck");
   auto& showDeckButton = showDeck.AddComponent<ui::Button>();
