@@ -62,9 +62,9 @@ class CardAreaTest : public shell_testing::ShellUiTest {
     LoadScreen("Cards", [this](ui::Node& root) { area_ = Views::BuildNumberCardArea(root, "NumberCardArea"); });
     app().Frame(0);
   }
-  // Builds the card area with its controller bound to a replay manager for "me".
-  void BuildWithController() {
-    manager_ = std::make_unique<Orvane::Replay::ReplayManager>("me", [] {});
+  // Builds the card area with its controller bound to a replay manager for myId.
+  void BuildWithController(const std::string& myId = "me") {
+    manager_ = std::make_unique<Orvane::Replay::ReplayManager>(myId, [] {});
     LoadScreen("Match", [this](ui::Node& root) {
       controller_ = &NC::Controller::Create(root);
       controller_->SetMatchManager(manager_.get());

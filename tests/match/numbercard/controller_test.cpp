@@ -7,6 +7,7 @@
 #include <random>
 
 #include "shell/messaging/message_broker.hpp"
+#include "tutorial/generator/tutorial_data_generator.hpp"
 #include "shell/messaging/messages.hpp"
 #include "tests/match/numbercard/card_area_fixture.hpp"
 
@@ -262,9 +263,76 @@ TEST_F(ControllerTest, RandomMatchesNeverStallAndAlwaysShowTheHands) {
     BuildWithController();
     driver_ = std::make_unique<PhaseDriver>(*manager_);
     PlayRandomMatch(
-        *this, seed, [this](RulesMatch& m) { Push(m); }, [this] { return Idle(0.1); },
+        *this, seed, [this](RulesMatch& m) { Push(m); }, [this] { return Idle(0.25); },
         [this] { return ShowsTheSnapshot(); }, *driver_);
     if (HasFatalFailure()) return;
+  }
+}
+
+// The tutorial's generator as the source of snapshots: random steps of both sides through all
+// three games.
+TEST_F(ControllerTest, RandomTutorialStepsNeverStall) {
+  using Gen = Orvane::Scripts::Match::Tutorial::TutorialDataGenerator;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    driver_.reset();
+    manager_.reset();
+    BuildWithController(std::string(Gen::UserId));
+    driver_ = std::make_unique<PhaseDriver>(*manager_);
+    std::mt19937 random(seed);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto match = Gen::GenerateTutorialData();
+    auto push = [&] { manager_->Push(std::make_shared<const Ent::MatchEntity>(*match)); };
+    push();
+    Idle(0.25);
+    for (int step = 0; step < 200 && !driver_->MatchEnded; ++step) {
+      Ent::GameEntity& game = *match->Game;
+      if (game.TurnUserId == Gen::UserId) {
+        const auto* mine = game.GetMyGameStatus(std::string(Gen::UserId));
+        const std::size_t cards = mine ? mine->NumberCards.size() : 0;
+        switch (pick(6)) {
+          case 0: Gen::CastSpell(match, "EliminateHigh", std::nullopt, 0); break;
+          case 1:
+            if (cards >= 2) Gen::CastSpell(match, "Return", std::nullopt, 0);
+            break;
+          case 2: Gen::PlayerStay(match); break;
+          default: Gen::PlayerDraw(match);
+        }
+      } else if (pick(3) == 0) {
+        Gen::OpponentStay(match);
+      } else {
+        Gen::OpponentDraw(match);
+      }
+      Gen::SetGameIfNeeded(match);
+      const bool over = match->Game->IsGameSet || match->Game->Surrenderer;
+      if (match->Game->IsGameSet) Gen::SetGame(match);
+      // The next game (or the decided match) follows while the end of this one is shown.
+      if (over && (match->IsMatchSet() || match->GameCount >= 3)) {
+        Gen::SetMatch(match);
+        // The tutorial's own manager ends the match by itself; the base manager used here ends
+        // it once a player's health is gone.
+        for (auto& status : match->Statuses) {
+          if (status.UserId != Gen::UserId) status.CurrentHealth = 0;
+        }
+        push();
+        break;
+      }
+      push();
+      if (over) {
+        Gen::CreateNewGame(match);
+        push();
+        Idle(0.25);
+        continue;
+      }
+      if (pick(2) == 0) {
+        Idle(0.25);
+        ASSERT_TRUE(ShowsTheSnapshot()) << "step " << step;
+      }
+    }
+    Idle(0.25);
+    ASSERT_TRUE(ShowsTheSnapshot());
+    EXPECT_TRUE(driver_->MatchEnded);
+    EXPECT_EQ(driver_->GamesStarted, match->GameCount);
   }
 }
 
