@@ -3,6 +3,12 @@
 // animation each change of the hands, the goal, the deck or the last action calls, queued on the
 // command queue in the order the changes were published; the show-deck view is played at once.
 //
+// Every binding runs on the main thread after the manager's publishing step, so scores, goal and
+// mana are read when a change is handled and show the hand's final total. The last spell, which
+// decides how a removal, a replacement or a goal change is shown, is taken as it stood when the
+// change was published: two snapshots handed over in one step must not show the first one's
+// changes with the second one's spell.
+//
 // On the match screen: Controller::Create(parent) builds the whole card area under parent as
 // the object "NumberCardArea" (the band from y = 440 to y = 1540 of the 1080 x 1920 design
 // canvas; above it the opponent's area, below it the player's area and action buttons) with the
