@@ -7,8 +7,8 @@
 
 namespace srv {
 
-FunctionError::FunctionError(std::string status, std::string msg)
-    : std::runtime_error(std::move(msg)), Status(std::move(status)) {}
+FunctionError::FunctionError(std::string status, std::string msg, nlohmann::json details)
+    : std::runtime_error(std::move(msg)), Status(std::move(status)), Details(std::move(details)) {}
 
 void Functions::Register(std::string name, FunctionHandler h) {
   std::lock_guard lock(_mutex);

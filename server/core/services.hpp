@@ -39,9 +39,11 @@ struct CallContext {
 
 // Thrown by a function handler to answer with a canonical status ("INVALID_ARGUMENT", "NOT_FOUND",
 // "FAILED_PRECONDITION", "PERMISSION_DENIED", "ALREADY_EXISTS", "ABORTED", ...) and a message for the caller.
+// Details, when not null, go to the caller as the error's "details" (e.g. {"reason": KEY}).
 struct FunctionError : std::runtime_error {
   std::string Status;
-  FunctionError(std::string status, std::string msg);
+  nlohmann::json Details;
+  FunctionError(std::string status, std::string msg, nlohmann::json details = nullptr);
 };
 
 // A callable function: receives the caller and the call's "data" value, returns the JSON result.

@@ -66,9 +66,9 @@ const json* Key(const json& entry, std::string_view lower) {
 
 // The caller's seat in a match that is still running; refuses anyone else.
 int SeatOf(const Service::Run& run, const std::string& uid) {
-  if (run.Over) Refused("The match is over.");
+  if (run.Over) Refused("The match is over.", rules::reason::MatchOver);
   const int p = run.IndexOf(uid);
-  if (p < 0) Denied("You are not a player of this match.");
+  if (p < 0) Denied("You are not a player of this match.", rules::reason::NotAPlayer);
   return p;
 }
 
@@ -91,8 +91,8 @@ Service::RunPtr Service::FindRun(const json& data) {
     ended = !path.empty() && _services.Databases.Get(type).Read(path).is_object();
   } catch (const std::invalid_argument&) {
   }
-  if (ended) Refused("The match is over.");
-  NotFound("There is no match at that path.");
+  if (ended) Refused("The match is over.", rules::reason::MatchOver);
+  NotFound("There is no match at that path.", rules::reason::NoSuchMatch);
 }
 
 Service::RunPtr Service::FindRunByKey(const std::string& key) {
@@ -107,10 +107,10 @@ json Service::GameAction(const srv::CallContext& c, const json& data, rules::Act
   RunPtr run = FindRun(data);
   std::lock_guard lock(run->Mutex);
   const int p = SeatOf(*run, c.Uid);
-  if (!run->Started) Refused("The match has not started yet.");
+  if (!run->Started) Refused("The match has not started yet.", rules::reason::MatchNotStarted);
   const rules::Millis now = NowMs();
   CatchUp(*run, now, false);  // a turn whose time has run out ends before this action is judged
-  if (run->Over) Refused("The match is over.");
+  if (run->Over) Refused("The match is over.", rules::reason::MatchOver);
   if (kind == rules::ActionKind::Spell) Invalid("Spells are cast with v1_gameCastSpell.");
   Check(rules::Apply(run->State, p, rules::Decision{.Kind = kind}, now));
   Publish(*run, now);
@@ -120,19 +120,20 @@ json Service::GameAction(const srv::CallContext& c, const json& data, rules::Act
 json Service::CastSpell(const srv::CallContext& c, const json& data) {
   const std::string id = Text(data, "spellId");
   const auto spell = rules::ParseSpell(id);
-  if (!spell) Invalid("There is no spell \"" + id + "\".");
+  if (!spell) Invalid("There is no spell \"" + id + "\".", rules::reason::UnknownSpell);
   OptionalText(data, "spellArg");  // the spells choose their own targets; the argument is only checked
   const int mana = Int32(data, "spellMana");
   RunPtr run = FindRun(data);
   std::lock_guard lock(run->Mutex);
   const int p = SeatOf(*run, c.Uid);
-  if (!run->Started) Refused("The match has not started yet.");
+  if (!run->Started) Refused("The match has not started yet.", rules::reason::MatchNotStarted);
   const int cost = run->State.Config.Rule(*spell).Mana;
   if (mana != cost)
-    Invalid(id + " costs " + std::to_string(cost) + " mana, not " + std::to_string(mana) + ".");
+    Invalid(id + " costs " + std::to_string(cost) + " mana, not " + std::to_string(mana) + ".",
+            rules::reason::WrongSpellMana);
   const rules::Millis now = NowMs();
   CatchUp(*run, now, false);
-  if (run->Over) Refused("The match is over.");
+  if (run->Over) Refused("The match is over.", rules::reason::MatchOver);
   Check(rules::CastSpell(run->State, p, *spell, now));
   Publish(*run, now);
   return Done();
@@ -142,8 +143,9 @@ json Service::ForceEndMatch(const srv::CallContext& c, const json& data) {
   RunPtr run = FindRun(data);
   std::lock_guard lock(run->Mutex);
   const int p = SeatOf(*run, c.Uid);
-  if (!run->Online) Refused("Only an online match can be ended for an opponent who stopped answering.");
-  if (!run->Started) Refused("The match has not started yet.");
+  if (!run->Online)
+    Refused("Only an online match can be ended for an opponent who stopped answering.", rules::reason::NotOnline);
+  if (!run->Started) Refused("The match has not started yet.", rules::reason::MatchNotStarted);
   const rules::Millis now = NowMs();
   std::optional<rules::Millis> since;
   {
@@ -151,7 +153,7 @@ json Service::ForceEndMatch(const srv::CallContext& c, const json& data) {
     since = run->NotAliveSince[1 - p];
   }
   if (!since || now - *since < static_cast<rules::Millis>(_options.ForceEndAfterSeconds * 1000))
-    Refused("Your opponent is still answering.");
+    Refused("Your opponent is still answering.", rules::reason::OpponentStillAnswering);
   Check(rules::ForceEnd(run->State, 1 - p));
   Publish(*run, now);
   return Done();

@@ -61,15 +61,22 @@ struct Service::Run {
 
 namespace detail {
 
-[[noreturn]] inline void Invalid(const std::string& msg) {
-  throw srv::FunctionError("INVALID_ARGUMENT", msg);
+// The refusals of the functions. A reason (a key of server/rules/reasons.hpp) goes to the caller as
+// the error's details, {"reason": KEY}; parameter errors carry none.
+inline nlohmann::json ReasonDetails(const char* reason) {
+  return reason && *reason ? nlohmann::json{{"reason", reason}} : nlohmann::json();
 }
-[[noreturn]] inline void Refused(const std::string& msg) {
-  throw srv::FunctionError("FAILED_PRECONDITION", msg);
+[[noreturn]] inline void Invalid(const std::string& msg, const char* reason = "") {
+  throw srv::FunctionError("INVALID_ARGUMENT", msg, ReasonDetails(reason));
 }
-[[noreturn]] inline void NotFound(const std::string& msg) { throw srv::FunctionError("NOT_FOUND", msg); }
-[[noreturn]] inline void Denied(const std::string& msg) {
-  throw srv::FunctionError("PERMISSION_DENIED", msg);
+[[noreturn]] inline void Refused(const std::string& msg, const char* reason = "") {
+  throw srv::FunctionError("FAILED_PRECONDITION", msg, ReasonDetails(reason));
+}
+[[noreturn]] inline void NotFound(const std::string& msg, const char* reason = "") {
+  throw srv::FunctionError("NOT_FOUND", msg, ReasonDetails(reason));
+}
+[[noreturn]] inline void Denied(const std::string& msg, const char* reason = "") {
+  throw srv::FunctionError("PERMISSION_DENIED", msg, ReasonDetails(reason));
 }
 
 // The call's parameters: an object (null counts as no parameters).
@@ -107,8 +114,8 @@ inline int Int32(const nlohmann::json& data, const char* key) {
 // Throws the refusal of a rules answer.
 inline void Check(const rules::Result& r) {
   if (r.ok()) return;
-  if (r.Status == rules::Code::InvalidArgument) Invalid(r.Message);
-  Refused(r.Message);
+  if (r.Status == rules::Code::InvalidArgument) Invalid(r.Message, r.Reason);
+  Refused(r.Message, r.Reason);
 }
 
 inline nlohmann::json Done() { return {{"message", "Success"}}; }

@@ -246,7 +246,7 @@ Result Apply(MatchState& s, int p, const Decision& d, Millis now) {
     case ActionKind::Retire:
       return rules::Retire(s, p);
   }
-  return Result::Invalid("Unknown action.");
+  return Result::Invalid(reason::UnknownAction, "Unknown action.");
 }
 
 }  // namespace rules

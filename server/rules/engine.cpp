@@ -146,18 +146,18 @@ void PassTurn(MatchState& s, int p, Millis now) {
 }
 
 Result CheckRunning(const MatchState& s, int p) {
-  if (p != 0 && p != 1) return Result::Invalid("Unknown player.");
-  if (s.Stage == Phase::MatchOver) return Result::Refused("The match is over.");
+  if (p != 0 && p != 1) return Result::Invalid(reason::UnknownPlayer, "Unknown player.");
+  if (s.Stage == Phase::MatchOver) return Result::Refused(reason::MatchOver, "The match is over.");
   if (s.Stage == Phase::GameOver)
-    return Result::Refused("The game is over; the next game has not started yet.");
-  if (s.PendingRecast >= 0) return Result::Refused("A spell is still being cast.");
+    return Result::Refused(reason::GameOver, "The game is over; the next game has not started yet.");
+  if (s.PendingRecast >= 0) return Result::Refused(reason::SpellInProgress, "A spell is still being cast.");
   return Result::Ok();
 }
 
 Result CheckTurn(const MatchState& s, int p) {
   if (Result r = CheckRunning(s, p); !r.ok()) return r;
-  if (s.Turn != p) return Result::Refused("It is not your turn.");
-  if (s.Hands[p].IsStay) return Result::Refused("You have already stayed in this game.");
+  if (s.Turn != p) return Result::Refused(reason::NotYourTurn, "It is not your turn.");
+  if (s.Hands[p].IsStay) return Result::Refused(reason::AlreadyStayed, "You have already stayed in this game.");
   return Result::Ok();
 }
 
@@ -185,40 +185,40 @@ Result CheckTarget(const MatchState& s, int p, Spell spell) {
     case Spell::EliminateMiddle:
     case Spell::EliminateLow:
     case Spell::Replace:
-      if (s.DeckCount == 0) return Result::Refused("The deck is empty.");
+      if (s.DeckCount == 0) return Result::Refused(reason::DeckEmpty, "The deck is empty.");
       return Result::Ok();
     case Spell::DrawLow:
     case Spell::DrawHigh:
     case Spell::PerfectDraw:
-      if (s.DeckCount == 0) return Result::Refused("The deck is empty.");
-      if (!CanDraw(s, p)) return Result::Refused("Your total has reached the goal; you cannot draw.");
+      if (s.DeckCount == 0) return Result::Refused(reason::DeckEmpty, "The deck is empty.");
+      if (!CanDraw(s, p)) return Result::Refused(reason::AtGoal, "Your total has reached the goal; you cannot draw.");
       return Result::Ok();
     case Spell::Return:
-      if (s.Hands[p].Count < 2) return Result::Refused("You have no face-up card to return.");
+      if (s.Hands[p].Count < 2) return Result::Refused(reason::SpellNoTarget, "You have no face-up card to return.");
       return Result::Ok();
     case Spell::Remove:
     case Spell::Burn:
-      if (s.Hands[o].Count < 2) return Result::Refused("Your opponent has no face-up card.");
+      if (s.Hands[o].Count < 2) return Result::Refused(reason::SpellNoTarget, "Your opponent has no face-up card.");
       return Result::Ok();
     case Spell::Exchange:
       if (s.Hands[p].Count < 2 || s.Hands[o].Count < 2)
-        return Result::Refused("Both players need a face-up card to exchange.");
+        return Result::Refused(reason::SpellNoTarget, "Both players need a face-up card to exchange.");
       return Result::Ok();
     case Spell::ChangeTheGoal:
-      if (PickGoal(s, p) < 0) return Result::Refused("There is no other goal to change to.");
+      if (PickGoal(s, p) < 0) return Result::Refused(reason::NoOtherGoal, "There is no other goal to change to.");
       return Result::Ok();
     case Spell::BetUp:
       if (s.Hands[0].HealthBet >= s.Config.MaxHealth && s.Hands[1].HealthBet >= s.Config.MaxHealth)
-        return Result::Refused("The bets cannot go any higher.");
+        return Result::Refused(reason::BetAtCap, "The bets cannot go any higher.");
       return Result::Ok();
     case Spell::ReCast: {
       const Hand& h = s.Hands[p];
       if (h.UsedCount == 0 || h.Used[h.UsedCount - 1].Id == Spell::ReCast)
-        return Result::Refused("There is no spell of yours in this game to cast again.");
+        return Result::Refused(reason::NothingToRecast, "There is no spell of yours in this game to cast again.");
       return CheckTarget(s, p, h.Used[h.UsedCount - 1].Id);
     }
   }
-  return Result::Invalid("Unknown spell.");
+  return Result::Invalid(reason::UnknownSpell, "Unknown spell.");
 }
 
 // Applies a spell's effect; returns the number it acted on (kNoNumber when none).
@@ -344,7 +344,7 @@ void StartClock(MatchState& s, Millis now) {
 }
 
 Result StartNextGame(MatchState& s, Millis now) {
-  if (s.Stage != Phase::GameOver) return Result::Refused("The current game has not ended.");
+  if (s.Stage != Phase::GameOver) return Result::Refused(reason::GameNotOver, "The current game has not ended.");
   ++s.GameCount;
   for (PlayerStatus& st : s.Players) {
     const int bonus = StartBonusAt(s.Config, st.Level);
@@ -361,8 +361,8 @@ Result StartNextGame(MatchState& s, Millis now) {
 
 Result CheckDraw(const MatchState& s, int p) {
   if (Result r = CheckTurn(s, p); !r.ok()) return r;
-  if (!CanDraw(s, p)) return Result::Refused("Your total has reached the goal; you cannot draw.");
-  if (s.DeckCount == 0) return Result::Refused("The deck is empty.");
+  if (!CanDraw(s, p)) return Result::Refused(reason::AtGoal, "Your total has reached the goal; you cannot draw.");
+  if (s.DeckCount == 0) return Result::Refused(reason::DeckEmpty, "The deck is empty.");
   return Result::Ok();
 }
 
@@ -370,31 +370,31 @@ Result CheckStay(const MatchState& s, int p) { return CheckTurn(s, p); }
 
 Result CheckSurrender(const MatchState& s, int p) {
   if (Result r = CheckTurn(s, p); !r.ok()) return r;
-  if (s.Players[p].LeftOfSurrender <= 0) return Result::Refused("You have no surrenders left in this match.");
-  if (!CanDraw(s, p)) return Result::Refused("You can only surrender while you can still draw.");
+  if (s.Players[p].LeftOfSurrender <= 0) return Result::Refused(reason::NoSurrendersLeft, "You have no surrenders left in this match.");
+  if (!CanDraw(s, p)) return Result::Refused(reason::CannotSurrender, "You can only surrender while you can still draw.");
   return Result::Ok();
 }
 
 Result CheckLevelUp(const MatchState& s, int p) {
   if (Result r = CheckTurn(s, p); !r.ok()) return r;
   const PlayerStatus& st = s.Players[p];
-  if (st.Level >= s.Config.MaxLevel) return Result::Refused("You are already at the highest level.");
+  if (st.Level >= s.Config.MaxLevel) return Result::Refused(reason::MaxLevel, "You are already at the highest level.");
   if (st.Mana < s.Config.LevelUpCost(st.Level))
-    return Result::Refused("You do not have enough mana to level up.");
+    return Result::Refused(reason::NotEnoughMana, "You do not have enough mana to level up.");
   return Result::Ok();
 }
 
 Result CheckCast(const MatchState& s, int p, Spell spell) {
-  if (static_cast<int>(spell) >= kSpellCount) return Result::Invalid("Unknown spell.");
+  if (static_cast<int>(spell) >= kSpellCount) return Result::Invalid(reason::UnknownSpell, "Unknown spell.");
   if (Result r = CheckTurn(s, p); !r.ok()) return r;
   const PlayerStatus& st = s.Players[p];
   const SpellRule& rule = s.Config.Rule(spell);
   if (!(st.Spells & SpellBit(spell)))
-    return Result::Refused("That spell is not in your character's spell set.");
-  if (rule.Level > st.Level) return Result::Refused("Your level is too low for that spell.");
+    return Result::Refused(reason::SpellNotInSet, "That spell is not in your character's spell set.");
+  if (rule.Level > st.Level) return Result::Refused(reason::LevelTooLow, "Your level is too low for that spell.");
   if (s.Hands[p].UsedMask & SpellBit(spell))
-    return Result::Refused("You have already cast that spell in this game.");
-  if (st.Mana < rule.Mana) return Result::Refused("You do not have enough mana for that spell.");
+    return Result::Refused(reason::SpellAlreadyCast, "You have already cast that spell in this game.");
+  if (st.Mana < rule.Mana) return Result::Refused(reason::NotEnoughMana, "You do not have enough mana for that spell.");
   return CheckTarget(s, p, spell);
 }
 
@@ -495,8 +495,8 @@ void ResolvePending(MatchState& s, Millis) {
 }
 
 Result Retire(MatchState& s, int p) {
-  if (p != 0 && p != 1) return Result::Invalid("Unknown player.");
-  if (s.Stage == Phase::MatchOver) return Result::Refused("The match is over.");
+  if (p != 0 && p != 1) return Result::Invalid(reason::UnknownPlayer, "Unknown player.");
+  if (s.Stage == Phase::MatchOver) return Result::Refused(reason::MatchOver, "The match is over.");
   s.PendingRecast = -1;
   s.Stage = Phase::MatchOver;
   s.Retired = static_cast<int8_t>(p);
@@ -507,8 +507,8 @@ Result Retire(MatchState& s, int p) {
 }
 
 Result ForceEnd(MatchState& s, int absent) {
-  if (absent != 0 && absent != 1) return Result::Invalid("Unknown player.");
-  if (s.Stage == Phase::MatchOver) return Result::Refused("The match is over.");
+  if (absent != 0 && absent != 1) return Result::Invalid(reason::UnknownPlayer, "Unknown player.");
+  if (s.Stage == Phase::MatchOver) return Result::Refused(reason::MatchOver, "The match is over.");
   s.PendingRecast = -1;
   s.Stage = Phase::MatchOver;
   s.Retired = static_cast<int8_t>(absent);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "server/rules/reasons.hpp"
+
 namespace rules {
 
 // Every spell of the game. The numeric order is internal only; ids travel as text.
@@ -72,14 +74,16 @@ enum class Code : uint8_t { Ok, InvalidArgument, FailedPrecondition };
 
 // The answer of every rules operation: Ok, or a refusal with a sentence for the caller. A refused
 // action changes nothing.
+// Reason is a stable key of reasons.hpp for clients that show their own text.
 struct Result {
   Code Status = Code::Ok;
   const char* Message = "";
+  const char* Reason = "";
 
   bool ok() const { return Status == Code::Ok; }
   static Result Ok() { return {}; }
-  static Result Invalid(const char* msg) { return {Code::InvalidArgument, msg}; }
-  static Result Refused(const char* msg) { return {Code::FailedPrecondition, msg}; }
+  static Result Invalid(const char* reason, const char* msg) { return {Code::InvalidArgument, msg, reason}; }
+  static Result Refused(const char* reason, const char* msg) { return {Code::FailedPrecondition, msg, reason}; }
 };
 
 // Where a match stands.

@@ -329,6 +329,7 @@ struct RefusalCase {
   const char* name;
   std::function<void(MatchState&)> setup;
   std::function<Result(MatchState&)> action;
+  const char* reason;  // the stable key the client shows its own text for
   Code expected = Code::FailedPrecondition;
 };
 
@@ -342,6 +343,7 @@ TEST_P(RulesRefusal, IsRefusedWithAReasonAndChangesNothing) {
   const Result r = c.action(s);
   EXPECT_EQ(r.Status, c.expected);
   EXPECT_STRNE(r.Message, "");
+  EXPECT_STREQ(r.Reason, c.reason);
   EXPECT_EQ(SaveState(s), before);
 }
 
@@ -350,60 +352,70 @@ void Nothing(MatchState&) {}
 INSTANTIATE_TEST_SUITE_P(
     EveryRule, RulesRefusal,
     ::testing::Values(
-        RefusalCase{"DrawOutOfTurn", Nothing, [](MatchState& s) { return Draw(s, 1, 0); }},
-        RefusalCase{"StayOutOfTurn", Nothing, [](MatchState& s) { return Stay(s, 1, 0); }},
+        RefusalCase{"DrawOutOfTurn", Nothing, [](MatchState& s) { return Draw(s, 1, 0); }, "notYourTurn"},
+        RefusalCase{"StayOutOfTurn", Nothing, [](MatchState& s) { return Stay(s, 1, 0); }, "notYourTurn"},
         RefusalCase{"SpellOutOfTurn", Nothing,
-                    [](MatchState& s) { return CastSpell(s, 1, Spell::BetUp, 0); }},
-        RefusalCase{"LevelUpOutOfTurn", Nothing, [](MatchState& s) { return LevelUp(s, 1, 0); }},
-        RefusalCase{"SurrenderOutOfTurn", Nothing, [](MatchState& s) { return Surrender(s, 1, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 1, Spell::BetUp, 0); }, "notYourTurn"},
+        RefusalCase{"LevelUpOutOfTurn", Nothing, [](MatchState& s) { return LevelUp(s, 1, 0); }, "notYourTurn"},
+        RefusalCase{"SurrenderOutOfTurn", Nothing, [](MatchState& s) { return Surrender(s, 1, 0); }, "notYourTurn"},
         RefusalCase{"UnknownPlayer", Nothing, [](MatchState& s) { return Draw(s, 2, 0); },
-                    Code::InvalidArgument},
+                    "unknownPlayer", Code::InvalidArgument},
         RefusalCase{"DrawAtTheGoal",
                     [](MatchState& s) { s.Hands[0].Cards[0] = 11, s.Hands[0].Cards[1] = 10; },
-                    [](MatchState& s) { return Draw(s, 0, 0); }},
+                    [](MatchState& s) { return Draw(s, 0, 0); }, "atGoal"},
         RefusalCase{"DrawAfterTheGameEnded", [](MatchState& s) { s.Stage = Phase::GameOver; },
-                    [](MatchState& s) { return Draw(s, 0, 0); }},
+                    [](MatchState& s) { return Draw(s, 0, 0); }, "gameOver"},
         RefusalCase{"StayAfterTheMatchEnded", [](MatchState& s) { s.Stage = Phase::MatchOver; },
-                    [](MatchState& s) { return Stay(s, 0, 0); }},
+                    [](MatchState& s) { return Stay(s, 0, 0); }, "matchOver"},
         RefusalCase{"RetireAfterTheMatchEnded", [](MatchState& s) { s.Stage = Phase::MatchOver; },
-                    [](MatchState& s) { return Retire(s, 0); }},
+                    [](MatchState& s) { return Retire(s, 0); }, "matchOver"},
         RefusalCase{"SpellNotInTheCharactersSet",
                     [](MatchState& s) { s.Players[0].Spells = SpellBit(Spell::Burn); },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::BetUp, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::BetUp, 0); }, "spellNotInSet"},
         RefusalCase{"SpellAboveTheLevel", [](MatchState& s) { s.Config.Spells[int(Spell::BetUp)].Level = 2; },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::BetUp, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::BetUp, 0); }, "levelTooLow"},
         RefusalCase{"SpellCastTwiceInAGame", [](MatchState& s) { CastSpell(s, 0, Spell::BetUp, 0); },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::BetUp, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::BetUp, 0); }, "spellAlreadyCast"},
         RefusalCase{"SpellWithoutMana", [](MatchState& s) { s.Players[0].Mana = 9; },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::BetUp, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::BetUp, 0); }, "notEnoughMana"},
         RefusalCase{"ReturnWithOnlyTheFaceDownCard", [](MatchState& s) { s.Hands[0].Count = 1; },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::Return, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::Return, 0); }, "spellNoTarget"},
         RefusalCase{"RemoveWhenTheOpponentHasNoFaceUpCard", [](MatchState& s) { s.Hands[1].Count = 1; },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::Remove, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::Remove, 0); }, "spellNoTarget"},
         RefusalCase{"BurnWhenTheOpponentHasNoFaceUpCard", [](MatchState& s) { s.Hands[1].Count = 1; },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::Burn, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::Burn, 0); }, "spellNoTarget"},
         RefusalCase{"ExchangeWithoutAFaceUpCard", [](MatchState& s) { s.Hands[0].Count = 1; },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::Exchange, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::Exchange, 0); }, "spellNoTarget"},
         RefusalCase{"DrawSpellAtTheGoal",
                     [](MatchState& s) { s.Hands[0].Cards[0] = 11, s.Hands[0].Cards[1] = 10; },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::PerfectDraw, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::PerfectDraw, 0); }, "atGoal"},
         RefusalCase{"ReCastWithoutAnEarlierSpell", Nothing,
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::ReCast, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::ReCast, 0); }, "nothingToRecast"},
         RefusalCase{"ReCastOfASpellWithNothingLeftToActOn",
                     [](MatchState& s) { CastSpell(s, 0, Spell::Return, 0); },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::ReCast, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::ReCast, 0); }, "spellNoTarget"},
         RefusalCase{"BetUpAtFullHealth",
                     [](MatchState& s) { s.Hands[0].HealthBet = s.Hands[1].HealthBet = 60; },
-                    [](MatchState& s) { return CastSpell(s, 0, Spell::BetUp, 0); }},
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::BetUp, 0); }, "betAtCap"},
         RefusalCase{"LevelUpWithoutMana", [](MatchState& s) { s.Players[0].Mana = 29; },
-                    [](MatchState& s) { return LevelUp(s, 0, 0); }},
+                    [](MatchState& s) { return LevelUp(s, 0, 0); }, "notEnoughMana"},
         RefusalCase{"SurrenderWithNoneLeft", [](MatchState& s) { s.Players[0].LeftOfSurrender = 0; },
-                    [](MatchState& s) { return Surrender(s, 0, 0); }},
+                    [](MatchState& s) { return Surrender(s, 0, 0); }, "noSurrendersLeft"},
         RefusalCase{"SurrenderWhenOverTheGoal",
                     [](MatchState& s) { s.Hands[0].Cards[0] = 11, s.Hands[0].Cards[1] = 11; },
-                    [](MatchState& s) { return Surrender(s, 0, 0); }},
+                    [](MatchState& s) { return Surrender(s, 0, 0); }, "cannotSurrender"},
+        RefusalCase{"DrawFromAnEmptyDeck", [](MatchState& s) { s.DeckCount = 0; },
+                    [](MatchState& s) { return Draw(s, 0, 0); }, "deckEmpty"},
+        RefusalCase{"StayAgain", [](MatchState& s) { s.Hands[0].IsStay = true; },
+                    [](MatchState& s) { return Stay(s, 0, 0); }, "alreadyStayed"},
+        RefusalCase{"ActionWhileAReCastIsPending", [](MatchState& s) { s.PendingRecast = 0; },
+                    [](MatchState& s) { return Draw(s, 0, 0); }, "spellInProgress"},
+        RefusalCase{"LevelUpAtTheHighestLevel", [](MatchState& s) { s.Players[0].Level = s.Config.MaxLevel; },
+                    [](MatchState& s) { return LevelUp(s, 0, 0); }, "maxLevel"},
+        RefusalCase{"ChangeTheGoalWithNoOtherGoal", [](MatchState& s) { s.Config.GoalChoices = {21}; },
+                    [](MatchState& s) { return CastSpell(s, 0, Spell::ChangeTheGoal, 0); }, "noOtherGoal"},
         RefusalCase{"NextGameWhileAGameIsRunning", Nothing,
-                    [](MatchState& s) { return StartNextGame(s, 0); }}),
+                    [](MatchState& s) { return StartNextGame(s, 0); }, "gameNotOver"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // --- The turn clock -----------------------------------------------------------------------------
