@@ -88,6 +88,17 @@ class SpellsScreenTest : public shell_testing::ShellUiTest {
     Run(0.3);
   }
   bool IsShown(const ui::Component& c) const { return c.GetNode().IsActiveInHierarchy(); }
+  // Every shown, non-empty text under node whose laid-out size exceeds its box.
+  static std::vector<std::string> Overflows(const ui::Node& node) {
+    std::vector<std::string> out;
+    for (ui::Text* text : node.GetComponentsInChildren<ui::Text>()) {
+      if (text->GetText().empty()) continue;
+      const ui::Rect box = text->GetNode().GetRect();
+      const ui::Rect used = text->GetLayout().bounds;
+      if (used.w > box.w + 0.5f || used.h > box.h + 0.5f) out.push_back(text->GetNode().GetPath() + ": " + text->GetText());
+    }
+    return out;
+  }
 
   SpellsScene scene;
   std::unique_ptr<ui::Automation> automation;

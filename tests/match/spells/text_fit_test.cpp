@@ -48,6 +48,7 @@ TEST_P(TextFitTest, EverySpellHasAPictureAndItsTextsFit) {
 
     ::Common::CommandQueue::Instance().PlayInstantly(castPanel().Show(spell, 4, 99));
     app().Frame(0);
+    EXPECT_EQ(Overflows(rootPanel().GetNode()), std::vector<std::string>{});
     ExpectFits(*castPanel().SpellNameText, "cast panel name");
     ExpectFits(*castPanel().SpellEffectText, "cast panel effect");
     ExpectFits(*castPanel().SpellManaText, "cast panel cost");
@@ -58,6 +59,7 @@ TEST_P(TextFitTest, EverySpellHasAPictureAndItsTextsFit) {
     cutIn.OpponentSpellNameText->SetText(spell->Name);
     ExpectFits(*cutIn.PlayerSpellNameText, "cut-in name");
     ExpectFits(*cutIn.OpponentSpellNameText, "cut-in name (opponent)");
+    EXPECT_EQ(Overflows(cutIn.GetNode()), std::vector<std::string>{});
   }
   // The level-up panel's texts at the highest level-up.
   ::Common::CommandQueue::Instance().PlayInstantly(levelUpPanel().Show(nullptr, 3, 99, 40, 12));
@@ -65,6 +67,11 @@ TEST_P(TextFitTest, EverySpellHasAPictureAndItsTextsFit) {
   ASSERT_TRUE(IsShown(levelUpPanel()));
   ExpectFits(*levelUpPanel().TitleText, "level-up title");
   ExpectFits(*levelUpPanel().LevelUpEffectText, "level-up benefits");
+  // And every other text of the inventory in a match: titles, level-up buttons, the panels'.
+  scene.StartGame(state);
+  app().Frame(0);
+  app().Frame(0);
+  EXPECT_EQ(Overflows(rootPanel().GetNode()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextFitTest, ::testing::Values("en", "ja"));

@@ -27,7 +27,8 @@ SpellRootPanel& SpellRootPanel::Create(ui::Node& parent, const std::string& name
   ui::Node& titleBox = window.AddChild("TitleBox");
   titleBox.SetAnchors({0, 1}, {1, 1});
   titleBox.SetPivot({0.5f, 1});
-  titleBox.Place({0, -8}, {-60, Look::TitleHeight - 8});
+  titleBox.SetSizeDelta({-60, Look::TitleHeight - 8});
+  titleBox.SetAnchoredPosition({0, -8});
   auto& title = Look::AddText(titleBox, "TitleText", Look::TitleFont, ui::Text::HAlign::Center);
   title.SetBold(true);
   title.SetText("Spells");
