@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "shell/localization/localization.hpp"
 #include "shell/widgets/orvane_color.hpp"
 #include "tests/match/numbercard/card_area_fixture.hpp"
 
@@ -404,6 +405,34 @@ TEST_F(CardAreaTest, ListsStayDisjointAcrossARandomRunOfAnimations) {
   // Every card object on the table is in a list.
   std::size_t listed = Main().CardsInDeck().size() + Main().MyCards().size() + Main().OpponentCards().size();
   EXPECT_EQ(Area().DeckView->GetNode().GetComponentsInChildren<Views::NumberCardView>().size(), listed);
+}
+
+// Each text of the card area fits its box in English and in Japanese (and the longest mana
+// badge the snapshots can bring).
+TEST_F(CardAreaTest, TextsFitTheirBoxesInBothLanguages) {
+  BuildArea();
+  const auto table = Orvane::Scripts::Common::Localization::ParseTable(
+      *ui::Resources::LoadText("Text/Json/LocalizedText.json"));
+  const auto label = std::find_if(table.begin(), table.end(), [](const auto& e) { return e.Key == "matchShowDeckLabel"; });
+  ASSERT_NE(label, table.end());
+  DealFreshDeck();
+  Views::NumberCardView& card = *Main().CardsInDeck()[0];
+  card.GainManaPanel->SetActive(true);
+  struct Case {
+    ui::Text* text;
+    std::string content;
+  };
+  for (const Case& c : {Case{ShowDeck().LabelText.Get(), label->En}, Case{ShowDeck().LabelText.Get(), label->Ja},
+                        Case{card.GainManaText.Get(), "Start Bonus +100"}, Case{Area().GoalText.Get(), "27"},
+                        Case{Area().PlayerScoreText.Get(), "39"}, Case{Main().ResultPanel->PlayerScoreText.Get(), "39"}}) {
+    ASSERT_NE(c.text, nullptr);
+    c.text->SetText(c.content);
+    const ui::TextLayout& layout = c.text->GetLayout();
+    const ui::Vec2 box = c.text->GetNode().GetSize();
+    EXPECT_LE(layout.bounds.w, box.x + 0.5f) << c.content;
+    EXPECT_LE(layout.bounds.h, box.y + 0.5f) << c.content;
+    EXPECT_EQ(layout.lines.size(), 1u) << c.content;
+  }
 }
 
 }  // namespace
