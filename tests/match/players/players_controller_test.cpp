@@ -220,7 +220,11 @@ TEST_F(ControllerTest, TheMatchEndsOnlyAfterTheDamageHasPlayed) {
   EXPECT_EQ(phases.back(), GamePhase::EndMatch);
   EXPECT_EQ(player().HealthBar->CurrentHealthText->GetText(), "0");
   EXPECT_FALSE(player().DrawPanel->IsIn());
-  EXPECT_FALSE(controller().PlayerTimer()->RemainingCountDown.Value() < 0);
+  // The game's end stopped the player's clock where it was.
+  const int left = controller().PlayerTimer()->RemainingCountDown.Value();
+  Run(3);
+  EXPECT_EQ(controller().PlayerTimer()->RemainingCountDown.Value(), left);
+  EXPECT_EQ(manager->stays, 0);
 }
 
 TEST_F(ControllerTest, ALostGameOnHealthLeftResetsForTheNextGame) {
