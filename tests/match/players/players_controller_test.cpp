@@ -97,6 +97,39 @@ TEST_F(ControllerTest, ButtonPermissionsFollowTurnDrawAndSurrender) {
   }
 }
 
+TEST_F(ControllerTest, EachActionTapDisablesTheButtonsSpeaksStopsTheClockAndCallsOnce) {
+  struct Case {
+    const char* button;
+    const char* speech;
+    int TestMatchManager::*calls;
+  };
+  const Case cases[] = {{"DrawPanel", "matchSpeechDraw", &TestMatchManager::draws},
+                        {"StayPanel", "matchSpeechStay", &TestMatchManager::stays},
+                        {"SurrenderPanel", "matchSpeechSurrender", &TestMatchManager::surrenders}};
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    StartGame();
+    Run(2.2);
+    const int left = controller().PlayerTimer()->RemainingCountDown.Value();
+    EXPECT_LT(left, 30);
+    Tap(c.button);
+    EXPECT_EQ((*manager).*c.calls, 1) << c.button;
+    EXPECT_EQ(manager->draws + manager->stays + manager->surrenders, 1) << c.button;
+    EXPECT_EQ(Interactable(), kNone) << c.button;
+    EXPECT_TRUE(player().DrawPanel->IsIn()) << "disabled buttons stay in place";
+    app().Frame(0.05);
+    EXPECT_EQ(player().SpeechPanel->SpeechText->GetText(), Orvane::Scripts::Common::Localization::Get(c.speech));
+    EXPECT_EQ(player().StayGainManaPanel->GetNode().IsActiveSelf(), std::string(c.button) == "StayPanel")
+        << "only the stay shows its bonus";
+    if (std::string(c.button) == "SurrenderPanel") {
+      EXPECT_NE(LastSound().find(SoundOf(Orvane::Scripts::Common::SEType::Surrender)), std::string::npos);
+    }
+    Run(3);
+    EXPECT_EQ(controller().PlayerTimer()->RemainingCountDown.Value(), left) << "the clock stopped";
+  }
+}
+
 TEST_F(ControllerTest, TheBannerShowsForEachNewTurnButNotWhenTheTurnStays) {
   StartGame();
   EXPECT_EQ(banners(), 1);
