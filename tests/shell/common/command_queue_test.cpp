@@ -81,6 +81,22 @@ TEST_F(CommandQueueTest, AnimationsEnqueuedTogetherPlayOneAfterAnotherInCallOrde
   EXPECT_FALSE(queue.IsPlaying());
 }
 
+// The match's phase steps run from completions and rely on the next entry not having begun yet.
+TEST_F(CommandQueueTest, ACompletionRunsBeforeTheNextEntryStarts) {
+  Node a, b;
+  bool bStartedBeforeCompletion = true;
+  std::size_t waitingInCompletion = 0;
+  queue.Enqueue(Move(a, 10, "A"), [&] {
+    bStartedBeforeCompletion = std::find(log.begin(), log.end(), "B start") != log.end() || b.pos.x != 0;
+    waitingInCompletion = queue.WaitingCount();
+  });
+  queue.Enqueue(Move(b, 10, "B"), Done("B"));
+  Advance(0.25, 8);
+  EXPECT_FALSE(bStartedBeforeCompletion);
+  EXPECT_EQ(waitingInCompletion, 1u);
+  EXPECT_EQ(log, (Log{"A start", "B start", "B done"}));
+}
+
 TEST_F(CommandQueueTest, AnEnqueueInsideOnCompleteJoinsTheEndWithoutGoingIdle) {
   Node a, b, x;
   bool playingDuringCallback = false;
