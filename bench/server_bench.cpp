@@ -4,6 +4,8 @@
 //   WriteToEventLatency/K/L    1,000 writes per second spread over K nodes with L listeners each: the
 //                              delay from each write to each of its events.
 //   FunctionRoundTrip          callable-function round trips per second on loopback (keep-alive).
+//   WritesWithIdleListeners/N  writes per second to one node (one client writing as fast as it can,
+//                              each write acknowledged) while N listeners of that node read nothing.
 // Delays use CLOCK_MONOTONIC, which both processes share.
 #include "server/core/log.hpp"
 #include "server/core/server.hpp"
@@ -188,7 +190,8 @@ std::string SignUp() { return BlockingClient().Post("/v1/accounts:signUp", "{}")
 // Many event streams on one io_context; records the delay of every event after the first.
 class ListenerPool {
  public:
-  explicit ListenerPool(int threads) : _work(net::make_work_guard(_io)) {
+  // `stall`: each listener stops reading once it has its first value (a client that never reads).
+  explicit ListenerPool(int threads, bool stall = false) : _work(net::make_work_guard(_io)), _stall(stall) {
     for (int i = 0; i < threads; ++i) _threads.emplace_back([this] { _io.run(); });
   }
   ~ListenerPool() {
@@ -245,6 +248,7 @@ class ListenerPool {
         const std::int64_t now = MonotonicNs();
         self->Buffer.append(self->Chunk.data(), n);
         self->Parse(now);
+        if (self->Ready && self->Pool->_stall) return;
         self->Read();
       });
     }
@@ -285,6 +289,7 @@ class ListenerPool {
   std::atomic<int> _opened{0};
   std::atomic<std::int64_t> _events{0};
   std::atomic<bool> _failed{false};
+  const bool _stall;
 };
 
 double Percentile(const std::vector<double>& sorted, double p) {
@@ -350,6 +355,26 @@ void WriteToEventLatency(benchmark::State& state) {
   }
 }
 
+void WritesWithIdleListeners(benchmark::State& state) {
+  const int idle = static_cast<int>(state.range(0));
+  const std::string token = SignUp();
+  const std::string path = "idle" + std::to_string(idle);
+  for (auto _ : state) {
+    ListenerPool pool(4, true);
+    pool.Open(idle, path, token);
+    BlockingClient c;
+    const std::string body = json{{"data", {{"path", path}}}}.dump();
+    const auto start = std::chrono::steady_clock::now();
+    int writes = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+      c.Post("/functions/bench_write_one", body, token);
+      ++writes;
+    }
+    state.counters["writes_per_s"] = writes / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["server_rss_MiB"] = ServerRssMiB();
+  }
+}
+
 void FunctionRoundTrip(benchmark::State& state) {
   static std::string token = SignUp();
   BlockingClient client;
@@ -363,6 +388,7 @@ void FunctionRoundTrip(benchmark::State& state) {
 BENCHMARK(ListenersOnOneNode)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WriteToEventLatency)->Args({500, 2})->Args({1, 100})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FunctionRoundTrip)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
+BENCHMARK(WritesWithIdleListeners)->Arg(0)->Arg(9000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) return Serve(argv[2]);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace srv {
 
@@ -29,6 +30,7 @@ namespace http = beast::http;
 class AccessRules;
 class Auth;
 class DatabaseImpl;
+class DeliveryShard;
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
@@ -43,12 +45,15 @@ class SessionBase {
 
 struct Context {
   Context(const ServerOptions& options, net::io_context& io, net::thread_pool& pool, srv::Databases& databases,
-          srv::Functions& functions, srv::Auth& auth, srv::AccessRules& rules, Clock now, std::string remoteConfigBody)
-      : Options(options), Io(io), Pool(pool), Databases(databases), Functions(functions), Auth(auth), Rules(rules),
-        Now(std::move(now)), RemoteConfigBody(std::move(remoteConfigBody)) {}
+          srv::Functions& functions, srv::Auth& auth, srv::AccessRules& rules, Clock now, std::string remoteConfigBody,
+          net::io_context* streamIo = nullptr)
+      : Options(options), Io(io), StreamIo(streamIo ? *streamIo : io), Pool(pool), Databases(databases),
+        Functions(functions), Auth(auth), Rules(rules), Now(std::move(now)), RemoteConfigBody(std::move(remoteConfigBody)) {}
 
   const ServerOptions& Options;
-  net::io_context& Io;
+  net::io_context& Io;        // accepting and HTTP requests
+  net::io_context& StreamIo;  // event streams over plain HTTP and their deliveries, so that a large
+                              // fan-out does not hold up the answers to requests
   net::thread_pool& Pool;
   srv::Databases& Databases;
   srv::Functions& Functions;
@@ -57,6 +62,9 @@ struct Context {
   Clock Now;
   std::string RemoteConfigBody;  // the answer of GET /v1/remoteConfig
   std::optional<net::ssl::context> Tls;
+  // Strands of the IO threads that deliver the values of event streams (one per IO thread), so that a
+  // write to a node with many listeners costs its writer one task per shard.
+  std::vector<std::unique_ptr<DeliveryShard>> Shards;
 
   std::atomic<std::size_t> QueuedRequests{0};
   std::atomic<std::size_t> QueuedBytes{0};      // of the queued requests' bodies and targets
@@ -111,6 +119,9 @@ std::optional<std::string> FramingProblem(const Request& header);
 
 // An error answer in the database format: {"error": message}.
 Response DatabaseError(const Request& req, http::status status, const std::string& message);
+
+// Gives `ctx` `count` delivery shards on its IO context.
+void AddDeliveryShards(Context& ctx, std::size_t count);
 
 // Starts accepting connections on `acceptor` (already bound and listening).
 void StartAccepting(Context& ctx, net::ip::tcp::acceptor& acceptor);

@@ -186,6 +186,16 @@ void DatabaseImpl::Queue(std::vector<Pending>&& items) {
   for (auto& item : items) _pending.push_back(std::move(item));
 }
 
+void DatabaseImpl::DeliverTo(Watcher& watcher, const Event& event) const {
+  try {
+    watcher.Deliver(event);
+  } catch (const std::exception& e) {
+    Log().error("listener failed db={} error={}", _name, e.what());
+  } catch (...) {
+    Log().error("listener failed db={}", _name);
+  }
+}
+
 void DatabaseImpl::Drain() {
   std::unique_lock lock(_deliveryMutex);
   if (_draining) return;
@@ -194,16 +204,18 @@ void DatabaseImpl::Drain() {
     Pending item = std::move(_pending.front());
     _pending.pop_front();
     lock.unlock();
+    // Listeners with a shard get their values from one task per shard; the others right here. Each
+    // listener stays in one shard, whose tasks run in order, so its values keep the change order.
+    std::vector<DeliveryShard*> shards;
     for (const auto& watcher : *item.Targets) {
       if (watcher->Closed.load(std::memory_order_acquire)) continue;
-      try {
-        watcher->Deliver(*item.Event);
-      } catch (const std::exception& e) {
-        Log().error("listener failed db={} error={}", _name, e.what());
-      } catch (...) {
-        Log().error("listener failed db={}", _name);
+      if (watcher->Shard) {
+        if (std::find(shards.begin(), shards.end(), watcher->Shard) == shards.end()) shards.push_back(watcher->Shard);
+        continue;
       }
+      DeliverTo(*watcher, *item.Event);
     }
+    for (DeliveryShard* shard : shards) shard->Deliver(item.Event, item.Targets);
     item = {};
     lock.lock();
   }

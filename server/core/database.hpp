@@ -55,13 +55,32 @@ class Event {
   const std::shared_ptr<const std::string>& Sse() const { return _body->Sse(); }
 };
 
-// A listener of one node. Deliver is called in change order, outside the database's lock, from any thread.
+class Watcher;
+using WatcherList = std::vector<std::shared_ptr<Watcher>>;
+
+// Hands values to the listeners that belong to it, in the order given, on a thread of its own (a strand
+// of the IO threads).
+class DeliveryShard {
+ public:
+  virtual ~DeliveryShard() = default;
+  // Delivers `event` to those of `targets` whose Shard is this one.
+  virtual void Deliver(std::shared_ptr<const Event> event, std::shared_ptr<const WatcherList> targets) = 0;
+};
+
+// A listener of one node. Deliver is called in change order, outside the database's lock: on the
+// writer's thread, or, for a listener with a Shard, as a task of that shard.
 class Watcher {
  public:
   virtual ~Watcher() = default;
   virtual void Deliver(const Event& event) = 0;
   // Set when the listener is removed; a closed watcher gets no more values.
   std::atomic<bool> Closed{false};
+  // Set before the watcher is added, and never changed: the shard whose tasks deliver its values, so
+  // that a write hands one task to each shard instead of serving every listener itself.
+  DeliveryShard* Shard = nullptr;
+  // Called by a shard that fell too far behind to deliver this listener's values in time: the listener
+  // should end as a slow one (it gets no more values).
+  virtual void Overflowed() {}
 };
 
 // Checks a write before it is stored, under the database's lock: gets the top-level node's value
@@ -136,6 +155,7 @@ class DatabaseImpl {
   void QueueDescendants(const TrieNode& node, Path& at, const nlohmann::json* before, const nlohmann::json* after,
                         std::vector<Pending>& out) const;
   void Queue(std::vector<Pending>&& items);
+  void DeliverTo(Watcher& watcher, const Event& event) const;
 
   const std::string _name;
   Storage& _storage;

@@ -8,6 +8,7 @@
 #include "server/core/log.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -108,6 +109,7 @@ class EventStream final : public Watcher, public SessionBase, public std::enable
   // Runs on the strand: sends the header, watches the socket and starts listening to the node.
   void Start() {
     _sessionId = _ctx.AddSession(this->weak_from_this());
+    if (!_ctx.Shards.empty()) Shard = _ctx.Shards[_sessionId % _ctx.Shards.size()].get();
     beast::get_lowest_layer(_stream).expires_never();
     Enqueue(kStreamHeader, false);
     ReadIdle();
@@ -139,6 +141,22 @@ class EventStream final : public Watcher, public SessionBase, public std::enable
   void Shutdown() override {
     auto self = this->shared_from_this();
     net::post(_executor, [self] { self->Close(); });
+  }
+
+  const net::any_io_executor& Executor() const { return _executor; }
+
+  void Overflowed() override {
+    bool startWrite = false;
+    {
+      std::lock_guard lock(_mutex);
+      if (_closed || _overflow) return;
+      _overflow = true;
+      _queue.clear();
+      _queuedBytes = 0;
+      startWrite = !_writing;
+      _writing = true;
+    }
+    if (startWrite) net::post(_executor, [self = this->shared_from_this()] { self->DoWrite(); });
   }
 
  private:
@@ -496,8 +514,18 @@ class PlainSession final : public HttpSession<PlainSession>, public std::enable_
     });
   }
 
+  // The stream moves to the IO context of event streams.
   void StartEventStream(ListenTarget target) {
-    std::make_shared<EventStream<beast::tcp_stream>>(std::move(_stream), _ctx, std::move(target))->Start();
+    beast::error_code ec;
+    tcp::socket socket = _stream.release_socket();
+    const auto protocol = socket.local_endpoint(ec).protocol();
+    const auto handle = ec ? -1 : socket.release(ec);
+    if (ec) return CloseSocket(socket);
+    tcp::socket moved(net::make_strand(_ctx.StreamIo));
+    moved.assign(protocol, handle, ec);
+    if (ec) return;
+    auto stream = std::make_shared<EventStream<beast::tcp_stream>>(beast::tcp_stream(std::move(moved)), _ctx, std::move(target));
+    net::dispatch(stream->Executor(), [stream] { stream->Start(); });
   }
 
  private:
@@ -577,6 +605,118 @@ class Acceptor : public std::enable_shared_from_this<Acceptor> {
 };
 
 }  // namespace
+
+namespace {
+
+// Delivers on a strand, a slice of listeners at a time, so that other work of the IO threads (answers
+// to writers, other streams) goes on between the slices of a large fan-out. Values wait in its own queue
+// in change order; a queue that grows past its bound means its listeners cannot be served in time, and
+// they are closed as slow listeners (they listen again and get the current value).
+class StrandShard final : public DeliveryShard {
+ public:
+  StrandShard(net::io_context& io, std::size_t maxBacklog) : _strand(net::make_strand(io)), _maxBacklog(maxBacklog) {}
+
+  void Deliver(std::shared_ptr<const Event> event, std::shared_ptr<const WatcherList> targets) override {
+    std::deque<Work> dropped;
+    bool start = false;
+    {
+      std::lock_guard lock(_mutex);
+      _backlog.push_back({std::move(event), std::move(targets), 0, _nextSeq++});
+      if (_backlog.size() > _maxBacklog) dropped.swap(_backlog);
+      start = !_pumping && !_backlog.empty();
+      if (start) _pumping = true;
+    }
+    if (!dropped.empty()) {
+      Log().warn("listeners fell behind by {} values; closing them as slow listeners", dropped.size());
+      const WatcherList* last = nullptr;
+      for (const Work& work : dropped) {
+        if (work.Targets.get() == last) continue;  // consecutive values of one node share their list
+        last = work.Targets.get();
+        for (const auto& watcher : *work.Targets)
+          if (watcher->Shard == this) watcher->Overflowed();
+      }
+    }
+    if (start) net::post(_strand, [this] { Pump(); });
+  }
+
+ private:
+  struct Work {
+    std::shared_ptr<const Event> Value;
+    std::shared_ptr<const WatcherList> Targets;
+    std::size_t Next;   // the first target not yet served
+    std::uint64_t Seq;  // tells this value from a later one with the same targets
+  };
+
+  void Pump() {
+    constexpr std::size_t kSlice = 1024;  // listeners served before other work gets its turn
+    std::size_t served = 0;
+    for (;;) {
+      std::shared_ptr<const Event> event;
+      std::shared_ptr<const WatcherList> targets;
+      std::size_t from = 0;
+      std::uint64_t seq = 0;
+      {
+        std::lock_guard lock(_mutex);
+        if (_backlog.empty()) {
+          _pumping = false;
+          return;
+        }
+        Work& work = _backlog.front();
+        event = work.Value;
+        targets = work.Targets;
+        from = work.Next;
+        seq = work.Seq;
+      }
+      std::size_t i = from;
+      for (; i < targets->size() && served < kSlice; ++i) {
+        Watcher& watcher = *(*targets)[i];
+        if (watcher.Shard != this || watcher.Closed.load(std::memory_order_acquire)) continue;
+        ++served;
+        try {
+          watcher.Deliver(*event);
+        } catch (const std::exception& e) {
+          Log().error("listener failed error={}", e.what());
+        }
+      }
+      {
+        std::lock_guard lock(_mutex);
+        if (_backlog.empty() || _backlog.front().Seq != seq) return Repost();  // dropped meanwhile
+        if (i < targets->size()) {
+          _backlog.front().Next = i;
+          return Repost();
+        }
+        _backlog.pop_front();
+      }
+      if (served >= kSlice) {
+        std::lock_guard lock(_mutex);
+        return Repost();
+      }
+    }
+  }
+
+  // Continues later on the strand; called with the lock held while the pump still owns the queue.
+  void Repost() {
+    if (_backlog.empty()) {
+      _pumping = false;
+      return;
+    }
+    net::post(_strand, [this] { Pump(); });
+  }
+
+  net::strand<net::io_context::executor_type> _strand;
+  const std::size_t _maxBacklog;
+  std::mutex _mutex;
+  std::deque<Work> _backlog;
+  std::uint64_t _nextSeq = 0;
+  bool _pumping = false;
+};
+
+}  // namespace
+
+void AddDeliveryShards(Context& ctx, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    ctx.Shards.push_back(std::make_unique<StrandShard>(ctx.StreamIo, ctx.Options.MaxListenerQueueEvents));
+}
 
 void StartAccepting(Context& ctx, tcp::acceptor& acceptor) {
   auto a = std::make_shared<Acceptor>(ctx, acceptor);

@@ -43,11 +43,13 @@ struct Server::State {
   std::unique_ptr<AccessRules> Rules;
   srv::Functions Registry;
   std::unique_ptr<net::io_context> Io;
+  std::unique_ptr<net::io_context> StreamIo;
   std::unique_ptr<net::thread_pool> Pool;
   std::unique_ptr<Context> Ctx;
   std::unique_ptr<tcp::acceptor> Acceptor;
   std::unique_ptr<srv::Services> Api;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> Work;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> StreamWork;
   std::vector<std::thread> Threads;
   std::uint16_t Port = 0;
   bool Started = false;
@@ -131,9 +133,11 @@ std::uint16_t Server::Start() {
   s.Rules = std::make_unique<AccessRules>(*s.Dbs);
 
   s.Io = std::make_unique<net::io_context>(o.IoThreads);
+  s.StreamIo = std::make_unique<net::io_context>(o.IoThreads);
   s.Pool = std::make_unique<net::thread_pool>(static_cast<std::size_t>(o.Workers));
   s.Ctx = std::make_unique<Context>(o, *s.Io, *s.Pool, *s.Dbs, s.Registry, *s.Authority, *s.Rules, s.Now,
-                                    RemoteConfigBody(o.RemoteConfig));
+                                    RemoteConfigBody(o.RemoteConfig), s.StreamIo.get());
+  AddDeliveryShards(*s.Ctx, static_cast<std::size_t>(o.IoThreads));
   if (o.TlsCert || o.TlsKey) {
     if (!o.TlsCert || !o.TlsKey) throw std::runtime_error("TLS needs both a certificate and a key");
     auto& tls = s.Ctx->Tls.emplace(net::ssl::context::tls_server);
@@ -163,7 +167,9 @@ std::uint16_t Server::Start() {
 
   StartAccepting(*s.Ctx, *s.Acceptor);
   s.Work.emplace(s.Io->get_executor());
+  s.StreamWork.emplace(s.StreamIo->get_executor());
   for (int i = 0; i < o.IoThreads; ++i) s.Threads.emplace_back([io = s.Io.get()] { io->run(); });
+  for (int i = 0; i < o.IoThreads; ++i) s.Threads.emplace_back([io = s.StreamIo.get()] { io->run(); });
   Log().info("listening address={} port={} tls={} data={} version={}", o.Host, s.Port, s.Ctx->Tls.has_value(),
              o.DataDir.string(), ServerVersion());
   return s.Port;
@@ -185,15 +191,19 @@ void Server::Stop() {
     s.Ctx->ShutdownSessions();
     if (!s.Ctx->WaitForNoSessions(std::chrono::seconds(3))) Log().warn("connections still open at shutdown");
     s.Work.reset();
+    s.StreamWork.reset();
     s.Io->stop();
+    s.StreamIo->stop();
     for (auto& t : s.Threads) t.join();
     s.Threads.clear();
     s.Pool->join();
     // Listeners held by the databases go while their sockets' context still exists.
     s.Dbs->DetachAll();
+    s.Ctx->Shards.clear();  // their strands go before the IO context
     s.Pool.reset();
     s.Acceptor.reset();
     s.Io.reset();
+    s.StreamIo.reset();
     s.Ctx.reset();
     Log().info("stopped port={}", s.Port);
   }
