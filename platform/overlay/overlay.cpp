@@ -378,6 +378,15 @@ void BuildDimLayerParts(DimLayer& layer, const Look& look) {
   node.AddComponent<ui::Image>(look.Dim);
   ui::Node& cut = node.AddChild("CutOut");
   layer.CutOut = cut.AddComponent<ui::Unmask>();
+  if (look.CutOutFrameWidth > 0) {
+    const float w = look.CutOutFrameWidth;
+    ui::Node& frame = cut.AddChild("Frame");
+    frame.Stretch(-w - 4, -w - 4, -w - 4, -w - 4);
+    auto& image = frame.AddComponent<ui::Image>(ui::Color{1, 1, 1, 0});
+    image.SetCornerRadii({w * 2, w * 2, w * 2, w * 2});
+    image.SetOutline(w, look.CutOutFrame);
+    image.SetRaycastTarget(false);
+  }
   cut.SetActive(false);
   node.SetActive(false);
 }

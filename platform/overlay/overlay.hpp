@@ -198,6 +198,9 @@ struct Look {
   ui::Color ButtonColor{0.3f, 0.5f, 0.9f, 1};
   ui::Color ButtonLabelColor{1, 1, 1, 1};
   ui::Color ArrowColor{1, 0.85f, 0.2f, 1};
+  // A frame drawn just outside the cut-out, so the element to tap stands out (width 0: none).
+  ui::Color CutOutFrame{1, 0.85f, 0.2f, 1};
+  float CutOutFrameWidth = 6;
   std::string ArrowSprite;  // a picture pointing down; empty: a plain marker
   ui::Vec2 PopupSize{920, 460};
 };

@@ -233,8 +233,9 @@ void TutorialManager::SetOverlay() {
   }
   ui::Node* target = arrows.front()->GetTarget();
   if (!target) {
-    // Without a target the whole screen stays dimmed rather than a stale hole showing.
-    spdlog::warn("TutorialManager: the first arrow of the stage has no target; no cut-out");
+    // Without a target (a panel still fading in) the whole screen stays dimmed rather than a stale
+    // hole showing; the cut-out comes when the target appears.
+    spdlog::debug("TutorialManager: the first arrow of the stage has no target yet; no cut-out");
     layer->HideCutOut();
     return;
   }

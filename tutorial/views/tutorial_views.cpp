@@ -9,7 +9,8 @@ using Scripts::Common::OrvaneColor;
 
 overlay::Look TutorialLook() {
   overlay::Look look;
-  look.Dim = ui::Color{0.02f, 0.03f, 0.08f, 0.62f};
+  look.Dim = ui::Color{0.0f, 0.0f, 0.03f, 0.72f};
+  look.CutOutFrame = OrvaneColor::LevelUpYellow;
   look.PopupBackground = ui::Color{1, 1, 1, 0.97f};
   look.PopupOutline = OrvaneColor::ButtonPurple;
   look.TitleColor = OrvaneColor::CardDarkBlue;

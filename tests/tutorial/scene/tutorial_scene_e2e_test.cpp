@@ -1,0 +1,78 @@
+// The whole tutorial end to end: the real "TutorialScene" headless on virtual time against the
+// embedded backend, played by following the stages (each pop-up's button, each tap the cut-out
+// shows), through the three games to the match result, "v1_userCompleteTutorial" and the move
+// home. Once in English and once in Japanese.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ui/device.hpp"
+#include "shell/global/global_variables.hpp"
+#include "tests/match/scene/match_harness.hpp"
+#include "tests/tutorial/scene/tutorial_driver.hpp"
+
+namespace {
+
+using Orvane::Scripts::Common::GlobalVariables;
+using tutorial_scene_testing::PlayResult;
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+class TutorialSceneTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ui::Device::OverrideSystemLanguage(std::nullopt); }
+  // The backend serves both runs and stops before the process exits.
+  static void TearDownTestSuite() { match_scene_testing::MatchHarness::Shutdown(); }
+
+  PlayResult Play(const char* language) {
+    ui::Device::OverrideSystemLanguage(language);
+    harness.StartBackend();
+    harness.OpenMatchScene();
+    // The completion is seen in the home data reloaded after it.
+    GlobalVariables::SetHomeEntity(nullptr);
+    return tutorial_scene_testing::PlayTutorial(harness);
+  }
+
+  void ExpectCompleted(const PlayResult& result) {
+    ASSERT_TRUE(result.ReachedHome) << result.Failure << "\nstages: " << ::testing::PrintToString(result.Stages);
+    // Every game's tutorial ran to its end: its last stage started.
+    for (const char* stage : {"0/FirstWin", "1/Surrendered", "2/MatchWon"}) EXPECT_TRUE(Contains(result.Stages, stage)) << stage;
+    EXPECT_TRUE(result.SwallowedTapOutsideCutOut);
+    EXPECT_TRUE(result.Overflows.empty()) << ::testing::PrintToString(result.Overflows);
+    // The arrows of SetUnmaskOnEliminateHigh and SetUnmaskOnReturn land on those spells' cells.
+    EXPECT_EQ(result.ArrowSpells, (std::map<std::string, std::string>{{"PickEliminate", "EliminateHigh"},
+                                                                      {"PickReturn", "Return"}}));
+    // The rest of the screen is checked by the match screen's own runs; shown here for the record.
+    for (const std::string& text : result.OtherOverflows) std::cerr << "overflowing text outside the overlay: " << text << "\n";
+    auto home = GlobalVariables::HomeEntity();
+    ASSERT_TRUE(home) << "the home data was not reloaded";
+    EXPECT_TRUE(home->User.DidTutorial);
+    EXPECT_EQ(harness.ScreenName(), "HomeScene");
+  }
+
+  // A small surface: the runs check behaviour, not pixels.
+  // A small surface: the runs check behaviour, not pixels.
+  match_scene_testing::MatchHarness harness{{.Width = 270, .Height = 480}};
+};
+
+TEST_F(TutorialSceneTest, TheWholeTutorialIsPlayedByFollowingTheStagesInEnglish) {
+  const PlayResult result = Play("en");
+  ExpectCompleted(result);
+  EXPECT_TRUE(Contains(result.Titles, "Welcome!"));
+  EXPECT_TRUE(Contains(result.Titles, "Level up"));
+}
+
+TEST_F(TutorialSceneTest, TheWholeTutorialIsPlayedByFollowingTheStagesInJapanese) {
+  const PlayResult result = Play("ja");
+  ExpectCompleted(result);
+  EXPECT_TRUE(Contains(result.Titles, "ようこそ！"));
+  EXPECT_TRUE(Contains(result.Titles, "レベルアップ"));
+}
+
+}  // namespace
