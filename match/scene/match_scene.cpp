@@ -18,8 +18,12 @@
 
 #include "match/common/match_manager_object.hpp"
 #include "match/dialog/dialog_controller.hpp"
+#include "match/numbercard/controller.hpp"
 #include "match/online/match_manager.hpp"
 #include "match/online/views/action_notice_controller.hpp"
+#include "match/players/views/players_layout.hpp"
+#include "match/spells/cutin/spell_cut_in_controller.hpp"
+#include "match/spells/inventory/spells_controller.hpp"
 #include "match/transition/transition_controller.hpp"
 #include "shell/sound/sound_manager.hpp"
 #include "shell/widgets/orvane_color.hpp"
@@ -41,15 +45,16 @@ void BuildBackground(ui::Node& root) {
 Dialog::DialogController& BuildDialogs(ui::Node& root) {
   ui::Node& node = root.AddChild("Dialogs");
   node.Stretch();
-  // The two buttons of online and solo matches, in the top corners above the opponent's band.
-  ButtonPanel& log = ButtonPanel::Create(node, "ActionLogButton", {170, 84}, ButtonPanel::ColorTypes::Gray, "Log",
-                                         ButtonPanel::RoundTypes::Both, 38);
-  log.GetNode().SetAnchors({0, 1}, {0, 1});
-  log.GetNode().SetAnchoredPosition({105, -62});
-  ButtonPanel& menu = ButtonPanel::Create(node, "MenuButton", {170, 84}, ButtonPanel::ColorTypes::Gray, "Menu",
-                                          ButtonPanel::RoundTypes::Both, 38);
-  menu.GetNode().SetAnchors({1, 1}, {1, 1});
-  menu.GetNode().SetAnchoredPosition({-105, -62});
+  // The two buttons of online and solo matches, in the opponent's band between the level pips
+  // and the opponent's speech bubble, below the health bar.
+  ButtonPanel& log = ButtonPanel::Create(node, "ActionLogButton", {120, 80}, ButtonPanel::ColorTypes::Gray, "Log",
+                                         ButtonPanel::RoundTypes::Both, 34);
+  log.GetNode().SetAnchors({0, 0}, {0, 0});
+  log.GetNode().SetAnchoredPosition({330, 1712});
+  ButtonPanel& menu = ButtonPanel::Create(node, "MenuButton", {120, 80}, ButtonPanel::ColorTypes::Gray, "Menu",
+                                          ButtonPanel::RoundTypes::Both, 34);
+  menu.GetNode().SetAnchors({0, 0}, {0, 0});
+  menu.GetNode().SetAnchoredPosition({460, 1712});
 
   auto& start = Dialog::Views::MatchStartPanel::Create(node);
   auto& gameStart = Dialog::Views::GameStartPanel::Create(node);
@@ -93,9 +98,25 @@ void BuildMatchScene(ui::Node& root, std::shared_ptr<Common::IMatchManager> mana
   BuildBackground(root);
   Common::MatchManagerObject::Create(root, std::move(manager));
 
+  // The players area first, the card area over it (its show-deck view covers the screen), the
+  // banners of the players area above the cards.
+  ui::Node& players = root.AddChild("PlayersLayer");
+  players.Stretch();
+  NumberCard::Controller& cards = NumberCard::Controller::Create(root);
+  cards.SetMatchManager(raw);
+  ui::Node& banners = root.AddChild("Banners");
+  banners.Stretch();
+  Players::Views::PlayersArea area = Players::Views::BuildPlayersArea(players, &banners);
+  ui::Node* mana = nullptr;
+  if (area.PlayersPanel && area.PlayersPanel->PlayerPanel && area.PlayersPanel->PlayerPanel->ManaPanel)
+    mana = &area.PlayersPanel->PlayerPanel->ManaPanel->GetNode();
+  cards.ManaPanel = mana;
+
+  Spells::Inventory::SpellsController::Create(root);
+  Spells::SpellCutIn::SpellCutInController::Create(root);
+
   Dialog::DialogController& dialogs = BuildDialogs(root);
-  (void)dialogs;
-  (void)raw;
+  dialogs.ManaPanelTransform = mana;
   Common::ActionNoticeController::Create(root);
   BuildTransition(root);
 

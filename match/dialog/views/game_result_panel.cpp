@@ -21,7 +21,7 @@ GameResultPanel& GameResultPanel::Create(ui::Node& parent, const std::string& na
                               true, 48);
   ui::Node& area = band.GetNode().AddChild("GainManaAreaPanel");
   area.Place({0, -140}, {360, 180});
-  Views::GainManaPanel& gain = Views::GainManaPanel::Create(area, "GainManaPanel", {0, 0});
+  Views::GainManaPanel& gain = BuildGainManaBadge(area, "GainManaPanel", {0, 0});
   gain.CanvasGroup->SetAlpha(0);
 
   auto& panel = node.AddComponent<GameResultPanel>();

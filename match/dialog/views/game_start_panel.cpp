@@ -20,7 +20,7 @@ GameStartPanel& GameStartPanel::Create(ui::Node& parent, const std::string& name
   ui::Text& label = MakeText(b, "HealthBetLabel", {0, 110}, {820, 70}, 44, OrvaneColor::ButtonGray, true, 22);
   label.SetText("Health at stake");
   ui::Text& bet = MakeText(b, "HealthBetText", {0, 10}, {820, 130}, 110, OrvaneColor::OpponentRed, true, 40);
-  Views::GainManaPanel& gain = Views::GainManaPanel::Create(b, "GainManaPanel", {0, -220});
+  Views::GainManaPanel& gain = BuildGainManaBadge(b, "GainManaPanel", {0, -220});
 
   auto& panel = node.AddComponent<GameStartPanel>();
   panel.CanvasGroup = group;

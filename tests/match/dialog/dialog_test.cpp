@@ -169,7 +169,7 @@ TEST_F(DialogTest, GameResultWithoutBonusHidesTheManaArea) {
   ::Common::CommandQueue::Instance().Enqueue(
       s.gameResult->ShowResult(Common::Result::Win, "You win!", 30, "Goal Bonus", {}));
   ASSERT_NE(s.gameResult->ReplicatedManaPanel(), nullptr);
-  EXPECT_EQ(s.gameResult->ReplicatedManaPanel()->ManaText->GetText(), "+30");
+  EXPECT_EQ(s.gameResult->ReplicatedManaPanel()->ManaPanel->ManaText->GetText(), "30");
   EXPECT_TRUE(s.gameResult->GainManaAreaPanel->IsActiveSelf());
 }
 

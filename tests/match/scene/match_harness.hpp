@@ -62,9 +62,12 @@ class MatchHarness {
     // Virtual seconds and real seconds after which the run gives up.
     double MaxVirtualSeconds = 120;
     double MaxRealSeconds = 60;
-    // Move virtual time on while the command queue is idle (timers, retries, transitions);
-    // otherwise idle frames are of zero length and wait a millisecond for the backend.
-    bool AdvanceWhenIdle = false;
+    // Move virtual time on while the command queue is idle (timers, retries, transitions, the
+    // fades played beside the queue); otherwise idle frames are of zero length and wait a
+    // millisecond for the backend.
+    bool AdvanceWhenIdle = true;
+    // Length of one frame of virtual time.
+    double Frame = 1.0 / 30;
   };
   // Runs frames until done() holds; false (and the reason in LastFailure) when a limit is hit.
   bool RunUntil(const std::function<bool()>& done, RunOptions options);
@@ -78,6 +81,9 @@ class MatchHarness {
   std::string TextOf(const std::string& path) const;
   // The path's button can be tapped now (shown, interactable).
   bool Tappable(const std::string& path) const;
+  // The path (below the screen's root) of the first shown node named name inside the node at
+  // under, depth first; empty when there is none.
+  std::string FindShown(const std::string& under, const std::string& name) const;
   // Taps the centre of the node; true when the tap reached it.
   bool Tap(const std::string& path);
   // Every shown text of the current screen whose laid-out lines leave its rectangle: "path: text".

@@ -28,5 +28,14 @@ inline constexpr const char* AlertPanel = "Transition/AlertPanel";
 inline constexpr const char* AlertMessage = "Transition/AlertPanel/Box/Message";
 inline constexpr const char* AlertButton = "Transition/AlertPanel/Box/Buttons/LeftButton";
 inline constexpr const char* HomeTitle = "Title";
+inline constexpr const char* HomePlayerText = "PlayerText";
+inline constexpr const char* DrawButton = "PlayersLayer/Players/PlayerPanel/DrawPanel";
+inline constexpr const char* StayButton = "PlayersLayer/Players/PlayerPanel/StayPanel";
+inline constexpr const char* SpellButton = "PlayersLayer/Players/PlayerPanel/SpellsPanel";
+inline constexpr const char* ManaText = "PlayersLayer/Players/PlayerPanel/ManaPanel/ManaText";
+inline constexpr const char* SpellRootPanel = "SpellRootPanel";
+inline constexpr const char* SpellList = "SpellRootPanel/Window/ListArea/SpellListPanel/ScrollView";
+inline constexpr const char* SpellPanels = "SpellRootPanel/Panels";
+inline constexpr const char* CutInPanel = "SpellCutInPanel";
 
 }  // namespace match_scene_testing::paths

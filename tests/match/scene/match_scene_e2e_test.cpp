@@ -3,8 +3,11 @@
 // stopped mid-match. Headless, on virtual time; the backend's answers are waited for in real time.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <set>
 
+#include "shell/common/command_queue.hpp"
 #include "shell/global/global_variables.hpp"
 #include "tests/match/scene/match_harness.hpp"
 #include "tests/match/scene/match_paths.hpp"
@@ -31,7 +34,10 @@ class MatchSceneE2E : public ::testing::Test {
   }
   // Fails the test with what the screen shows when the run hits a limit.
   void Expect(const std::function<bool()>& done, const std::string& what, MatchHarness::RunOptions options = {}) {
-    ASSERT_TRUE(harness.RunUntil(done, options)) << what << ": " << harness.LastFailure() << "\nerrors:\n"
+    const bool ok = harness.RunUntil(done, options);
+    // A picture of the screen where a run got stuck, when asked for (a PNG path).
+    if (const char* shot = std::getenv("ORVANE_E2E_FAILURE_SHOT"); !ok && shot) harness.App().Screenshot(shot);
+    ASSERT_TRUE(ok) << what << ": " << harness.LastFailure() << "\nerrors:\n"
                                                  << Errors();
   }
   std::string Errors() const {
@@ -40,7 +46,135 @@ class MatchSceneE2E : public ::testing::Test {
     return out;
   }
 
-  MatchHarness harness;
+  // A small window: the runs check the layout on the design canvas, not the pixels.
+  MatchHarness harness{{.Width = 270, .Height = 480}};
+};
+
+// What the dialogs showed, in order: each time one of them comes into view.
+class DialogRecorder {
+ public:
+  explicit DialogRecorder(MatchHarness& h) : _h(h) {}
+  void Sample() {
+    Look(P::MatchStartPanel, [&] { return std::string("MatchStart"); });
+    Look(P::GameStartPanel, [&] { return "GameStart " + _h.TextOf(P::GameCountText); });
+    Look(P::MessagePanel, [&] { return "Message " + _h.TextOf(P::MessageText); });
+    Look(P::GameResultPanel, [&] { return "GameResult " + _h.TextOf(P::GameResultText); });
+    Look(P::MatchResultPanel, [&] { return "MatchResult " + _h.TextOf(P::MatchResultText); });
+    for (const std::string& t : _h.OverflowingTexts()) overflows.insert(t);
+  }
+  std::vector<std::string> shown;
+  std::set<std::string> overflows;
+
+ private:
+  void Look(const char* path, const std::function<std::string()>& what) {
+    const bool now = _h.Visible(path);
+    bool& before = _visible[path];
+    if (now && !before) shown.push_back(what());
+    before = now;
+  }
+  MatchHarness& _h;
+  std::map<std::string, bool> _visible;
+};
+
+// Plays the player's turns by tapping the real buttons: a level-up once the mana allows, one
+// spell cast through the inventory, then draws and stays.
+class Player {
+ public:
+  explicit Player(MatchHarness& h) : _h(h) {}
+  // One step of play when the screen waits for the player; true when something was tapped.
+  bool Act() {
+    const ::Common::CommandQueue& queue = ::Common::CommandQueue::Instance();
+    if (queue.IsPlaying() || queue.WaitingCount() > 0) return false;
+    // A moment after each tap for what it opens or sends.
+    if (_cooldown > 0) {
+      --_cooldown;
+      return false;
+    }
+    const bool tapped = Decide();
+    if (tapped) _cooldown = 20;
+    return tapped;
+  }
+  bool Decide() {
+    if (_h.Visible(P::SpellRootPanel)) return InInventory();
+    if (!_h.Tappable(P::DrawButton) && !_h.Tappable(P::StayButton)) return false;
+    const int mana = std::atoi(_h.TextOf(P::ManaText).c_str());
+    if ((!leveledUp && mana >= 30) || (!cast && mana >= 10)) {
+      if (_inventoryTries++ < 3) return _h.Tap(P::SpellButton);
+    }
+    if (_h.Tappable(P::DrawButton) && drawsInGame() < 2) {
+      ++_draws[GameKey()];
+      ++draws;
+      return _h.Tap(P::DrawButton);
+    }
+    ++stays;
+    return _h.Tap(P::StayButton);
+  }
+  std::string Describe() const {
+    std::string cell = _h.FindShown(P::SpellList, "ReplicateHigh");
+    return "leveledUp=" + std::to_string(leveledUp) + " cast=" + std::to_string(cast) + " pending=" + _pending +
+           " tries=" + std::to_string(_inventoryTries) + " inventory=" + std::to_string(_h.Visible(P::SpellRootPanel)) +
+           " spellTappable=" + std::to_string(_h.Tappable(P::SpellButton)) + " drawTappable=" +
+           std::to_string(_h.Tappable(P::DrawButton)) + " cell=" + cell + " inactive=" +
+           (cell.empty() ? "" : _h.FindShown(cell, "InactivePanel")) + " confirm=" + _h.FindShown(P::SpellPanels, "ConfirmButton");
+  }
+  bool leveledUp = false;
+  bool cast = false;
+  int draws = 0;
+  int stays = 0;
+
+ private:
+  bool InInventory() {
+    const std::string panels = P::SpellPanels;
+    // A cast or level-up panel waiting for its confirmation (fading in, or not affordable).
+    if (std::string confirm = _h.FindShown(panels, "ConfirmButton"); !confirm.empty()) {
+      if (!_h.Tappable(confirm)) {
+        if (++_waits < 60) return false;
+        // Not to be had after all: give it up.
+        if (_pending == "level") leveledUp = true;
+        if (_pending == "cast") cast = true;
+        _pending.clear();
+        _waits = 0;
+        return _h.Tap(_h.FindShown(panels, "CancelButton"));
+      }
+      if (_pending == "level") leveledUp = true;
+      if (_pending == "cast") cast = true;
+      _pending.clear();
+      _inventoryTries = 0;
+      _waits = 0;
+      return _h.Tap(confirm);
+    }
+    if (!leveledUp) {
+      std::string button = _h.FindShown(P::SpellList, "ShowLevelUpPanelButton");
+      if (!button.empty() && _h.Tappable(button)) {
+        _pending = "level";
+        return _h.Tap(button);
+      }
+    }
+    if (!cast) {
+      for (const char* spell : {"ReplicateHigh", "ReplicateLow"}) {
+        std::string cell = _h.FindShown(P::SpellList, spell);
+        if (cell.empty()) continue;
+        if (!_h.FindShown(cell, "InactivePanel").empty()) continue;
+        _pending = "cast";
+        const bool reached = _h.Tap(cell);
+        if (std::getenv("ORVANE_E2E_TRACE")) std::printf("tap %s reached=%d\n", cell.c_str(), reached);
+        return reached;
+      }
+    }
+    // Nothing to do here: close the inventory.
+    std::string close = _h.FindShown(P::SpellRootPanel, "BackGroundButton");
+    _inventoryTries = 3;
+    return !close.empty() && _h.Tap(P::SpellButton);
+  }
+  std::string GameKey() const { return _h.TextOf(P::GameCountText); }
+  int drawsInGame() { return _draws[GameKey()]; }
+
+  MatchHarness& _h;
+  std::map<std::string, int> _draws;
+  std::string _pending;
+  int _inventoryTries = 0;
+  int _waits = 0;
+  int _cooldown = 0;
 };
 
 TEST_F(MatchSceneE2E, ShowsBothPlayersAtTheMatchStart) {
@@ -48,6 +182,86 @@ TEST_F(MatchSceneE2E, ShowsBothPlayersAtTheMatchStart) {
   EXPECT_EQ(harness.TextOf(P::OpponentNameText), "Apprentice");
   EXPECT_FALSE(harness.TextOf(P::PlayerRatingText).empty());
   EXPECT_TRUE(harness.OverflowingTexts().empty()) << ::testing::PrintToString(harness.OverflowingTexts());
+}
+
+TEST_F(MatchSceneE2E, PlaysASoloMatchToItsResultAndGoesHome) {
+  DialogRecorder dialogs(harness);
+  Player player(harness);
+  Expect(
+      [&] {
+        dialogs.Sample();
+        player.Act();
+        return harness.Visible(P::MatchResultPanel) && !::Common::CommandQueue::Instance().IsPlaying();
+      },
+      "the match result", {.MaxVirtualSeconds = 900, .MaxRealSeconds = 120});
+  if (::testing::Test::HasFailure()) std::printf("the player: %s\n", player.Describe().c_str());
+  EXPECT_TRUE(player.leveledUp);
+  EXPECT_TRUE(player.cast);
+  EXPECT_GT(player.draws, 0);
+  EXPECT_GT(player.stays, 0);
+
+  // The dialogs of every game in order, then the match's end.
+  const std::vector<std::string>& shown = dialogs.shown;
+  ASSERT_GE(shown.size(), 6u) << ::testing::PrintToString(shown);
+  EXPECT_EQ(shown.front(), "MatchStart");
+  int game = 0;
+  std::size_t i = 1;
+  for (; i + 2 < shown.size() && shown[i].rfind("GameStart", 0) == 0; i += 3) {
+    ++game;
+    EXPECT_EQ(shown[i], "GameStart Game" + std::to_string(game) + " Start") << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[i + 1].rfind("Message ", 0), 0u) << ::testing::PrintToString(shown);
+    EXPECT_TRUE(shown[i + 1].find(" is Over.") != std::string::npos ||
+                shown[i + 1].find("surrendered") != std::string::npos)
+        << shown[i + 1];
+    EXPECT_EQ(shown[i + 2].rfind("GameResult ", 0), 0u) << ::testing::PrintToString(shown);
+  }
+  EXPECT_GE(game, 2);
+  ASSERT_EQ(i + 2, shown.size()) << ::testing::PrintToString(shown);
+  EXPECT_EQ(shown[i], "Message Match is over");
+  EXPECT_EQ(shown[i + 1].rfind("MatchResult You ", 0), 0u) << shown[i + 1];
+  // A solo match is not rated: the result shows no rating change (rated ones show "1500 > 1516").
+  EXPECT_FALSE(harness.Visible(P::MatchResultRating));
+  const bool won = harness.TextOf(P::MatchResultText) == "You Win!";
+  EXPECT_TRUE(dialogs.overflows.empty()) << ::testing::PrintToString(dialogs.overflows);
+
+  // Back to home reloads the home data (a won solo match pays the difficulty's reward), then
+  // the screen changes.
+  const int goldBefore = GlobalVariables::HomeEntity()->User.Gold;
+  GlobalVariables::SetHomeEntity(nullptr);
+  ASSERT_TRUE(harness.Tap(P::BackToHomeButton));
+  Expect([&] { return harness.ScreenName() == "HomeScene"; }, "the home screen");
+  ASSERT_NE(GlobalVariables::HomeEntity(), nullptr);
+  EXPECT_EQ(GlobalVariables::HomeEntity()->User.Gold, goldBefore + (won ? 100 : 0));
+  EXPECT_FALSE(harness.TextOf(P::HomePlayerText).empty());
+  EXPECT_TRUE(harness.Errors().empty()) << Errors();
+}
+
+TEST_F(MatchSceneE2E, RetiringFromTheMenuShowsTheLostMatch) {
+  Expect([&] { return harness.Tappable(P::DrawButton); }, "the first turn");
+  ASSERT_TRUE(harness.Tap(P::MenuButton));
+  Expect([&] { return harness.Tappable(P::RetireButton); }, "the menu", {.AdvanceWhenIdle = true});
+  ASSERT_TRUE(harness.Tap(P::RetireButton));
+  Expect([&] { return harness.Visible(P::MatchResultPanel) && !::Common::CommandQueue::Instance().IsPlaying(); },
+         "the match result");
+  EXPECT_EQ(harness.TextOf(P::MatchResultText), "You Lose...");
+  EXPECT_FALSE(harness.Visible(P::MenuPanel));
+  EXPECT_TRUE(harness.Tappable(P::BackToHomeButton));
+}
+
+TEST_F(MatchSceneE2E, ALostServerEndsInTheConnectionAlertAfterTheRetries) {
+  Expect([&] { return harness.Tappable(P::DrawButton); }, "the first turn");
+  harness.StopBackend();
+  const double stopped = harness.VirtualNow();
+  ASSERT_TRUE(harness.Tap(P::DrawButton));
+  Expect([&] { return harness.Visible(P::AlertPanel); }, "the connection alert",
+         {.MaxVirtualSeconds = 60, .MaxRealSeconds = 60, .AdvanceWhenIdle = true});
+  const double waited = harness.VirtualNow() - stopped;
+  EXPECT_GT(waited, 15.0);  // 0.5 + 1 + 2 + 4 + 8 s of spaced retries
+  EXPECT_LT(waited, 30.0);
+  EXPECT_EQ(harness.TextOf(P::AlertMessage), "The connection is unstable.");
+  ASSERT_TRUE(harness.Tap(P::AlertButton));
+  Expect([&] { return harness.ScreenName() == "HomeScene"; }, "the home screen", {.AdvanceWhenIdle = true});
+  harness.RestartBackend();
 }
 
 }  // namespace
