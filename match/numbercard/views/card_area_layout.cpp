@@ -66,7 +66,8 @@ ui::Text& BuildNumber(ui::Node& area, const std::string& name, const std::string
   plateImage.SetRaycastTarget(false);
   ui::Node& label = plate.AddChild("Caption");
   label.SetAnchors({0, 1}, {1, 1});
-  label.Place({0, -28}, {-20, 40});
+  label.SetAnchoredPosition({0, -28});
+  label.SetSizeDelta({-20, 40});
   AddText(label, 30, tween::Color(OrvaneColor::ButtonGray));
   label.GetComponent<ui::Text>()->SetText(caption);
   ui::Node& number = plate.AddChild(name);

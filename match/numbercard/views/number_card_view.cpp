@@ -67,8 +67,9 @@ ui::Node& NumberCardView::BuildTemplate(ui::Node& parent, const std::string& nam
   rightBottomNumber.Stretch();
   auto& rightBottomText = AddNumberText(rightBottomNumber, 34 * unit);
   ui::Node& center = front.AddChild("CenterNumber");
-  center.Stretch(20 * unit, 40 * unit, 20 * unit, 40 * unit);
-  auto& centerText = AddNumberText(center, 150 * unit);
+  center.Stretch(8 * unit, 40 * unit, 8 * unit, 40 * unit);
+  auto& centerText = AddNumberText(center, 135 * unit);
+  centerText.SetAutoSize(true, 60 * unit);
 
   ui::Node& back = body.AddChild("CardBack");
   back.Stretch();

@@ -422,10 +422,28 @@ TEST_F(CardAreaTest, TextsFitTheirBoxesInBothLanguages) {
     ui::Text* text;
     std::string content;
   };
+  ShowDeck().AddCards({10}, {11}, 11);
+  std::vector<Case> cases = {Case{ShowDeck().LabelText.Get(), label->En}, Case{ShowDeck().LabelText.Get(), label->Ja}};
+  for (Views::NumberCardView* c : {&card, ShowDeck().Cards()[0].Get()}) {
+    for (const auto& t : c->NumberTexts) cases.push_back({t.Get(), "11"});
+    for (const auto& t : c->NumberTexts) cases.push_back({t.Get(), "10"});
+    cases.push_back({c->BackNumberText.Get(), "10"});
+  }
+  ui::Node* caption = Area().GetNode().Find("GoalPlate/Caption");
+  ASSERT_NE(caption, nullptr);
+  cases.push_back({caption->GetComponent<ui::Text>(), "GOAL"});
+  for (const Case& c : cases) {
+    ASSERT_NE(c.text, nullptr) << c.content;
+    c.text->SetText(c.content);
+    const ui::TextLayout& layout = c.text->GetLayout();
+    const ui::Vec2 box = c.text->GetNode().GetSize();
+    EXPECT_LE(layout.bounds.w, box.x + 0.5f) << c.text->GetNode().GetPath() << ": " << c.content;
+    EXPECT_LE(layout.bounds.h, box.y + 0.5f) << c.text->GetNode().GetPath() << ": " << c.content;
+  }
   for (const Case& c : {Case{ShowDeck().LabelText.Get(), label->En}, Case{ShowDeck().LabelText.Get(), label->Ja},
                         Case{card.GainManaText.Get(), "Start Bonus +100"}, Case{Area().GoalText.Get(), "27"},
                         Case{Area().PlayerScoreText.Get(), "39"}, Case{Main().ResultPanel->PlayerScoreText.Get(), "39"}}) {
-    ASSERT_NE(c.text, nullptr);
+    ASSERT_NE(c.text, nullptr) << c.content;
     c.text->SetText(c.content);
     const ui::TextLayout& layout = c.text->GetLayout();
     const ui::Vec2 box = c.text->GetNode().GetSize();
