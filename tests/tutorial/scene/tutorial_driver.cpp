@@ -111,6 +111,7 @@ PlayResult PlayTutorial(match_scene_testing::MatchHarness& harness, const StageH
       }
     } else {
       actedTutorial = actedStage = -2;
+      if (action == BackToHomeButton) result.MatchResult = harness.TextOf(MatchResultText);
     }
     if (!harness.Tap(action)) {
       result.Failure = "the tap on '" + action + "' did not reach it";

@@ -17,9 +17,11 @@ inline constexpr const char* OverlayPath = "TutorialOverlayManager";
 inline constexpr const char* PopupButtonPath = "TutorialOverlayManager/Popups/TutorialPopupPanel/ButtonArea";
 inline constexpr const char* PopupTitlePath = "TutorialOverlayManager/Popups/TutorialPopupPanel/Title";
 inline constexpr const char* BackToHomeButton = "Dialogs/MatchResultPanel/BackgroundImage/BackToHomeButton";
+inline constexpr const char* MatchResultText = "Dialogs/MatchResultPanel/BackgroundImage/ResultText";
 
 struct PlayResult {
   bool ReachedHome = false;
+  std::string MatchResult;                   // the match result's text when the player went home
   std::string Failure;                       // why the run stopped early
   std::vector<std::string> Stages;           // "tutorial/stage name", in the order they started
   std::vector<std::string> Titles;           // the pop-up titles shown, in order

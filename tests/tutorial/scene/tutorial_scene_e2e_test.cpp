@@ -43,6 +43,7 @@ class TutorialSceneTest : public ::testing::Test {
     ASSERT_TRUE(result.ReachedHome) << result.Failure << "\nstages: " << ::testing::PrintToString(result.Stages);
     // Every game's tutorial ran to its end: its last stage started.
     for (const char* stage : {"0/FirstWin", "1/Surrendered", "2/MatchWon"}) EXPECT_TRUE(Contains(result.Stages, stage)) << stage;
+    EXPECT_EQ(result.MatchResult, "You Win!");
     EXPECT_TRUE(result.SwallowedTapOutsideCutOut);
     EXPECT_TRUE(result.Overflows.empty()) << ::testing::PrintToString(result.Overflows);
     // The arrows of SetUnmaskOnEliminateHigh and SetUnmaskOnReturn land on those spells' cells.
