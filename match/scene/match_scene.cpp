@@ -2,10 +2,12 @@
 //
 //   Background                       the table
 //   MatchManager                     the screen's match manager (MatchManagerObject)
-//   Players                          opponent band at the top, player band with the action buttons
+//   PlayersLayer/Players             opponent band at the top, player band with the action buttons
 //   NumberCardArea                   the deck, both hands, scores and goal; its show-deck view
-//   SpellInventory, SpellCutIn       the player's spells and the cut-in of every cast
-//   Dialogs                          menu and log buttons, the dialog panels, DialogController
+//   Banners                          the players area's turn and level-up banners
+//   MatchButtons                     the menu and action-log buttons
+//   SpellRootPanel, SpellCutInPanel  the player's spells and the cut-in of every cast
+//   Dialogs                          the dialog panels, DialogController
 //   ActionNoticePanel                refusals and "reconnecting"
 //   Transition                       loading panel, alert panel, TransitionController
 //   SoundManager                     kept across screens (a second copy removes itself)
@@ -15,6 +17,8 @@
 #include "match/scene/match_scene.hpp"
 
 #include <spdlog/spdlog.h>
+
+#include <utility>
 
 #include "match/common/match_manager_object.hpp"
 #include "match/dialog/dialog_controller.hpp"
@@ -42,8 +46,9 @@ void BuildBackground(ui::Node& root) {
   image.SetRaycastTarget(false);
 }
 
-Dialog::DialogController& BuildDialogs(ui::Node& root) {
-  ui::Node& node = root.AddChild("Dialogs");
+// The menu and action-log buttons, drawn below the spell inventory.
+std::pair<ButtonPanel*, ButtonPanel*> BuildMatchButtons(ui::Node& root) {
+  ui::Node& node = root.AddChild("MatchButtons");
   node.Stretch();
   // The two buttons of online and solo matches, in the opponent's band between the level pips
   // and the opponent's speech bubble, below the health bar.
@@ -55,7 +60,12 @@ Dialog::DialogController& BuildDialogs(ui::Node& root) {
                                           ButtonPanel::RoundTypes::Both, 34);
   menu.GetNode().SetAnchors({0, 0}, {0, 0});
   menu.GetNode().SetAnchoredPosition({460, 1712});
+  return {&log, &menu};
+}
 
+Dialog::DialogController& BuildDialogs(ui::Node& root, ButtonPanel& log, ButtonPanel& menu) {
+  ui::Node& node = root.AddChild("Dialogs");
+  node.Stretch();
   auto& start = Dialog::Views::MatchStartPanel::Create(node);
   auto& gameStart = Dialog::Views::GameStartPanel::Create(node);
   auto& message = Dialog::Views::MessagePanel::Create(node);
@@ -112,10 +122,11 @@ void BuildMatchScene(ui::Node& root, std::shared_ptr<Common::IMatchManager> mana
     mana = &area.PlayersPanel->PlayerPanel->ManaPanel->GetNode();
   cards.ManaPanel = mana;
 
+  auto [log, menu] = BuildMatchButtons(root);
   Spells::Inventory::SpellsController::Create(root);
   Spells::SpellCutIn::SpellCutInController::Create(root);
 
-  Dialog::DialogController& dialogs = BuildDialogs(root);
+  Dialog::DialogController& dialogs = BuildDialogs(root, *log, *menu);
   dialogs.ManaPanelTransform = mana;
   Common::ActionNoticeController::Create(root);
   BuildTransition(root);

@@ -7,7 +7,9 @@
 #include <map>
 #include <set>
 
+#include "platform/ui/device.hpp"
 #include "shell/common/command_queue.hpp"
+#include "shell/localization/localization.hpp"
 #include "shell/global/global_variables.hpp"
 #include "tests/match/scene/match_harness.hpp"
 #include "tests/match/scene/match_paths.hpp"
@@ -234,6 +236,50 @@ TEST_F(MatchSceneE2E, PlaysASoloMatchToItsResultAndGoesHome) {
   EXPECT_EQ(GlobalVariables::HomeEntity()->User.Gold, goldBefore + (won ? 100 : 0));
   EXPECT_FALSE(harness.TextOf(P::HomePlayerText).empty());
   EXPECT_TRUE(harness.Errors().empty()) << Errors();
+}
+
+// The screen's texts fit their boxes in both languages: the table, the menu and the action log.
+TEST(MatchSceneLanguages, EveryShownTextFitsInEnglishAndJapanese) {
+  for (const char* language : {"en", "ja"}) {
+    SCOPED_TRACE(language);
+    ui::Device::OverrideSystemLanguage(language);
+    Orvane::Scripts::Common::Localization::ResetInstance();
+    MatchHarness harness{{.Width = 270, .Height = 480}};
+    harness.StartBackend();
+    harness.MakeSoloMatch("novice");
+    harness.OpenMatchScene();
+    std::set<std::string> overflows;
+    auto sample = [&] {
+      for (const std::string& t : harness.OverflowingTexts()) overflows.insert(t);
+    };
+    ASSERT_TRUE(harness.RunUntil([&] {
+      sample();
+      return harness.Tappable(P::DrawButton);
+    })) << harness.LastFailure();
+    ASSERT_TRUE(harness.Tap(P::DrawButton));
+    ASSERT_TRUE(harness.RunUntil([&] {
+      sample();
+      return harness.Tappable(P::ActionLogButton) && harness.Tappable(P::StayButton);
+    })) << harness.LastFailure();
+    ASSERT_TRUE(harness.Tap(P::ActionLogButton));
+    ASSERT_TRUE(harness.RunUntil([&] { return harness.Visible(P::ActionLogPanel); })) << harness.LastFailure();
+    harness.RunUntil([] { return false; }, {.MaxVirtualSeconds = 0.5});
+    sample();
+    EXPECT_EQ(harness.TextOf(P::ActionLogTitle), "Game 1 Log");
+    // The dimmed area around the log closes it.
+    EXPECT_EQ(harness.Automation().TapAt({540, 100}).hit, harness.Automation().Find(P::ActionLogBackground));
+    harness.RunUntil([] { return false; }, {.MaxVirtualSeconds = 0.5});
+    ASSERT_TRUE(harness.Tap(P::MenuButton));
+    ASSERT_TRUE(harness.RunUntil([&] { return harness.Tappable(P::RetireButton); })) << harness.LastFailure();
+    sample();
+    EXPECT_EQ(harness.TextOf(P::RetireButton),
+              std::string(language) == "ja" ? "リタイア" : "Retire");
+    EXPECT_TRUE(overflows.empty()) << ::testing::PrintToString(overflows);
+    ASSERT_TRUE(harness.Tap(P::RetireButton));
+    ASSERT_TRUE(harness.RunUntil([&] { return harness.Visible(P::MatchResultPanel); })) << harness.LastFailure();
+  }
+  ui::Device::OverrideSystemLanguage(std::nullopt);
+  Orvane::Scripts::Common::Localization::ResetInstance();
 }
 
 TEST_F(MatchSceneE2E, RetiringFromTheMenuShowsTheLostMatch) {
