@@ -150,6 +150,12 @@ void BotPlayer::Bind() {
       })
       .AddTo(_bag);
   MessageBroker::Default()
+      .Receive<Scripts::Match::ReconnectingMessage>()
+      .Subscribe([this](const Scripts::Match::ReconnectingMessage& m) {
+        if (m.Active) ++_retries;
+      })
+      .AddTo(_bag);
+  MessageBroker::Default()
       .Receive<Scripts::Match::ConnectionUnstableMessage>()
       .Subscribe([this] {
         spdlog::warn("bot: the connection is unstable; leaving the match");
@@ -262,13 +268,27 @@ bool BotPlayer::TryCastSpell() {
 void BotPlayer::Send(const char* what, std::function<rx::Observable<SimpleMessageResponse>()> call) {
   spdlog::debug("bot: {}", what);
   _decidedAt = _stateVersion;
-  StartAction<SimpleMessageResponse>(std::string("bot: ") + what, std::move(call), [this](const SimpleMessageResponse&) {
-    ++_answered;
-    if (_statusShown && _checker) {
-      _checker->UpdateStatus(MatchCommon::ConnectionChecker::BehaviorStatus::None);
-      _statusShown = false;
-    }
-  });
+  StartAction<SimpleMessageResponse>(
+      std::string("bot: ") + what, std::move(call),
+      [this](const SimpleMessageResponse&) {
+        ++_answered;
+        if (_statusShown && _checker) {
+          _checker->UpdateStatus(MatchCommon::ConnectionChecker::BehaviorStatus::None);
+          _statusShown = false;
+        }
+      },
+      [this, what = std::string(what)](const MatchCommon::ActionRefusal& refusal) { Refused(what, refusal); });
+}
+
+// A refusal changes nothing on the backend, so the turn is still the bot's unless the refusal
+// says otherwise: it stays, which the rules refuse only when the turn has moved on (and then the
+// next snapshots bring the next decision).
+void BotPlayer::Refused(const std::string& what, const MatchCommon::ActionRefusal& refusal) {
+  ++_refusals;
+  spdlog::info("bot: {} refused ({} {})", what, refusal.Status, refusal.Reason);
+  if (Done() || what == "Stay" || what == "Retire" || what == "ForceEndMatch") return;
+  if (_phase != GamePhase::Progress || !_isMyTurn) return;
+  Send("Stay", [this] { return _manager.Stay(); });
 }
 
 void BotPlayer::Finish(PlayOutcome outcome) {
@@ -280,6 +300,8 @@ void BotPlayer::Finish(PlayOutcome outcome) {
   outcome.Actions = _answered;
   outcome.Games = _games;
   outcome.ForceEnds = _forceEnds;
+  outcome.Retries = _retries;
+  outcome.Refusals = _refusals;
   _outcome = std::move(outcome);
   if (_onDone) _onDone(*_outcome);
 }

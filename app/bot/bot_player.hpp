@@ -41,6 +41,8 @@ struct PlayOutcome {
   int32_t Actions = 0;                // actions the backend accepted
   int32_t Games = 0;                  // games started
   int32_t ForceEnds = 0;              // force-end calls made because the opponent went silent
+  int32_t Retries = 0;                // failed calls tried again (a lost connection, a server restart)
+  int32_t Refusals = 0;               // actions the backend refused by the game's rules
 };
 
 class BotPlayer : public MatchCommon::ViewModelBase {
@@ -67,6 +69,7 @@ class BotPlayer : public MatchCommon::ViewModelBase {
   bool TryLevelUp();
   bool TryCastSpell();
   void Send(const char* what, std::function<rx::Observable<MatchCommon::SimpleMessageResponse>()> call);
+  void Refused(const std::string& what, const MatchCommon::ActionRefusal& refusal);
   void Finish(PlayOutcome outcome);
   int32_t Total() const;
 
@@ -102,6 +105,8 @@ class BotPlayer : public MatchCommon::ViewModelBase {
   int32_t _answered = 0;
   int32_t _games = 0;
   int32_t _forceEnds = 0;
+  int32_t _retries = 0;
+  int32_t _refusals = 0;
 
   std::optional<PlayOutcome> _outcome;
   std::function<void(const PlayOutcome&)> _onDone;

@@ -30,6 +30,8 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 
 }  // namespace
 
+double BotSession::RetryWait(int attempt) const { return ViewModelBase::RetryDelay(attempt) * _options.TimeScale; }
+
 BotSession::BotSession(BotOptions options, std::ostream& out) : _options(std::move(options)), _out(out) {}
 
 BotSession::~BotSession() {
@@ -136,11 +138,12 @@ void BotSession::MakeSoloMatch(int attempt) {
           },
           [this, attempt](std::exception_ptr e) {
             spdlog::warn("bot: solo match making failed: {}", ViewModelBase::ErrorText(e));
-            if (attempt + 1 >= kMaxAttempts) {
+            // A refusal is final; a failure that may pass is tried again after the spaced waits.
+            if (!ViewModelBase::IsRetryable(e) || attempt + 1 >= kMaxAttempts) {
               Fail("solo match making: " + ViewModelBase::ErrorText(e));
               return;
             }
-            _joinTimer = rx::Timer(_options.TimeScale).Subscribe([this, attempt](long) { MakeSoloMatch(attempt + 1); });
+            _joinTimer = rx::Timer(RetryWait(attempt + 1)).Subscribe([this, attempt](long) { MakeSoloMatch(attempt + 1); });
           })
       .AddTo(_bag);
 }
@@ -167,11 +170,12 @@ void BotSession::MakeOnlineMatch(int attempt) {
           },
           [this, attempt](std::exception_ptr e) {
             spdlog::warn("bot: match making failed: {}", ViewModelBase::ErrorText(e));
-            if (attempt + 1 >= kMaxAttempts) {
+            // A refusal is final; a failure that may pass is tried again after the spaced waits.
+            if (!ViewModelBase::IsRetryable(e) || attempt + 1 >= kMaxAttempts) {
               Fail("match making: " + ViewModelBase::ErrorText(e));
               return;
             }
-            _joinTimer = rx::Timer(_options.TimeScale).Subscribe([this, attempt](long) { MakeOnlineMatch(attempt + 1); });
+            _joinTimer = rx::Timer(RetryWait(attempt + 1)).Subscribe([this, attempt](long) { MakeOnlineMatch(attempt + 1); });
           })
       .AddTo(_bag);
 }
@@ -267,6 +271,8 @@ void BotSession::Play(const MatchInfoEntity& info) {
   if (info.IsOnlineMatch) _checker = std::make_unique<Scripts::Match::Common::ConnectionChecker>(info, _myId);
   _player = std::make_unique<BotPlayer>(*_manager, _checker.get(), _master->SpellMasters, _options.Policy,
                                         _options.Seed + static_cast<uint64_t>(_played));
+  // Retries wait real seconds, however fast the main loop runs.
+  _player->SetRetryDelayScale(_options.TimeScale);
   _player->OnDone([this](const PlayOutcome& outcome) { Report(outcome); });
 }
 
@@ -282,6 +288,8 @@ void BotSession::Report(const PlayOutcome& outcome) {
                          {"actions", outcome.Actions},
                          {"games", outcome.Games},
                          {"forceEnds", outcome.ForceEnds},
+                         {"retries", outcome.Retries},
+                         {"refusals", outcome.Refusals},
                          {"seconds", Seconds(std::chrono::steady_clock::now() - _matchStarted)}};
   _out << line.dump() << "\n" << std::flush;
   ++_played;

@@ -56,6 +56,9 @@ class BotSession {
   template <class F>
   void Later(F step);
   void Fail(const std::string& what);
+  // Main-loop seconds before retry number attempt of a lobby call: the view models' spaced waits
+  // in real seconds.
+  double RetryWait(int attempt) const;
   void Loaded(const Scripts::Opening::InitialLoadEntity& load);
   void NextMatch();
   void MakeSoloMatch(int attempt);

@@ -63,7 +63,8 @@ void ViewModelBase::ScheduleRetry(int32_t attempt, const std::function<void()>& 
   std::lock_guard lock(_timersMutex);
   // The tick runs on the main thread, never inside this call; the lock keeps it from looking at
   // the set before its id is in.
-  *id = rx::MainLoop::Current().ScheduleTimer(RetryDelay(attempt), 0, [this, alive, id, action](long) {
+  const double delay = RetryDelay(attempt) * _retryDelayScale.load();
+  *id = rx::MainLoop::Current().ScheduleTimer(delay, 0, [this, alive, id, action](long) {
     if (alive.expired()) return;
     {
       std::lock_guard tickLock(_timersMutex);

@@ -48,6 +48,10 @@ class ViewModelBase {
 
   // Seconds to wait before retry number attempt (1 to MaxRetryCount): 0.5, 1, 2, 4, 8.
   static double RetryDelay(int32_t attempt);
+  // Multiplies the waits of this view model's retries (main-loop seconds). A program whose main
+  // loop runs faster than real time (orvane-bot's --time-scale) sets its scale, so the retries
+  // still span about 15 real seconds. Default 1.
+  void SetRetryDelayScale(double scale) { _retryDelayScale = scale > 0 ? scale : 1; }
 
   // The retry path of a call whose retryable failure has been logged; action repeats the call.
   // Below MaxRetryCount retries it counts one, publishes ReconnectingMessage{true, attempt} and
@@ -133,6 +137,7 @@ class ViewModelBase {
   void ScheduleRetry(int32_t attempt, const std::function<void()>& action);
 
   std::shared_ptr<int> _lifetime = std::make_shared<int>(0);  // held weakly by the calls under way
+  std::atomic<double> _retryDelayScale{1};
   std::mutex _timersMutex;
   std::set<uint64_t> _retryTimers;  // waiting retries, cancelled with the view model
 };

@@ -1,4 +1,4 @@
-// Runs orvane-bot as a child process for the tests: its standard output is read line by line,
+// Runs orvane-bot (or orvane-server) as a child process for the tests: its standard output is read line by line,
 // every wait is bounded, and a process still running at the end is killed.
 #pragma once
 
@@ -21,12 +21,14 @@ namespace orvane_test {
 
 class BotProcess {
  public:
-  BotProcess(const std::string& program, const std::vector<std::string>& args) {
+  // With mergeStderr the child's standard error is read as its output too (a server's log).
+  BotProcess(const std::string& program, const std::vector<std::string>& args, bool mergeStderr = false) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (mergeStderr) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
     std::vector<std::string> all{program};

@@ -1,9 +1,12 @@
 // orvane-bot against a real in-process server with the game service: a solo match played to its
-// end, online matches between two bot processes, and a bot killed in the middle of a match.
+// end, online matches between two bot processes, and a bot killed in the middle of a match; and
+// two bots against an orvane-server process that is killed and restarted in the middle of a match.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -155,6 +158,67 @@ TEST(OrvaneBot, KillingABotMidMatchMakesTheOtherForceTheEnd) {
   EXPECT_GE(lb.value("forceEnds", 0), 1) << lb;
   ASSERT_TRUE(lb["reason"].is_string()) << lb;
   EXPECT_NE(lb["reason"].get<std::string>().find("stopped answering"), std::string::npos) << lb;
+}
+
+TEST(OrvaneBot, AServerRestartMidMatchCostsNeitherPlayerTheMatch) {
+  // A real orvane-server process, killed with SIGKILL in the middle of an online match and back
+  // on the same port and data 3 s later (a crash, a deploy, a phone's network blip).
+  srvtest::TempDir dir;
+  const auto config = dir.Path() / "config.json";
+  {
+    std::ofstream out(config);
+    out << json{{"game", {{"NextGameDelaySeconds", 0.3}}}}.dump();
+  }
+  const std::vector<std::string> serverArgs = {"--data-dir", (dir.Path() / "data").string(), "--config", config.string()};
+  auto withPort = [&](const std::string& port, const char* logLevel) {
+    std::vector<std::string> args = serverArgs;
+    args.insert(args.end(), {"--port", port, "--log-level", logLevel});
+    return args;
+  };
+  // The first server's log names each request, so the test sees the match under way.
+  auto server = std::make_unique<BotProcess>(ORVANE_SERVER_BIN, withPort("0", "debug"), true);
+  std::string port;
+  while (port.empty()) {
+    const auto line = server->ReadLine(10s);
+    ASSERT_TRUE(line) << "the server did not start";
+    if (const auto at = line->find("listening on 127.0.0.1:"); at != std::string::npos) port = line->substr(at + 23);
+  }
+  const std::string address = "http://127.0.0.1:" + port;
+  auto botArgs = [&](int n, const char* seed) {
+    return std::vector<std::string>{"--server", address, "--user-file", (dir.Path() / ("bot-" + std::to_string(n) + ".json")).string(),
+                                    "--mode", "online", "--seed", seed, "--think", "0.2", "--match-timeout", "120",
+                                    "--log-level", "error"};
+  };
+  BotProcess a(ORVANE_BOT_BIN, botArgs(1, "5"));
+  BotProcess b(ORVANE_BOT_BIN, botArgs(2, "6"));
+  // A few actions of the match accepted: it is under way.
+  int actions = 0;
+  while (actions < 3) {
+    const auto line = server->ReadLine(60s);
+    ASSERT_TRUE(line) << "no match got under way";
+    if (line->find("path=/functions/v1_game") != std::string::npos && line->find("status=200") != std::string::npos)
+      ++actions;
+  }
+  server->Kill();
+  server.reset();
+  // The outage itself: the bots are on their own meanwhile.
+  std::this_thread::sleep_for(3s);
+  BotProcess restarted(ORVANE_SERVER_BIN, withPort(port, "warn"));
+  ASSERT_TRUE(restarted.ReadLine(10s)) << "the server did not start again";
+
+  const json la = ResultLine(a);
+  const json lb = ResultLine(b);
+  EXPECT_EQ(a.Wait(30s), 0) << la;
+  EXPECT_EQ(b.Wait(30s), 0) << lb;
+  EXPECT_EQ(la.value("matchPath", "a"), lb.value("matchPath", "b"));
+  EXPECT_TRUE(Opposite(la.value("result", ""), lb.value("result", ""))) << la << lb;
+  // Played out by health: nobody was forced out or gave up.
+  for (const json& line : {la, lb}) {
+    EXPECT_TRUE(line["reason"].is_null()) << line;
+    EXPECT_EQ(line.value("forceEnds", -1), 0) << line;
+  }
+  // The outage was met by spaced retries of the calls it caught.
+  EXPECT_GE(la.value("retries", 0) + lb.value("retries", 0), 1) << la << lb;
 }
 
 }  // namespace

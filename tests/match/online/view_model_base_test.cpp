@@ -137,6 +137,19 @@ TEST_F(ViewModelBaseTest, ASuccessWithinTheRetriesAnswersOnceRaisesNoAlertAndEnd
   }
 }
 
+TEST_F(ViewModelBaseTest, AScaledMainLoopScalesTheWaitsBetweenRetries) {
+  // A main loop running four times faster than real time waits four times as long.
+  RetryingViewModel vm;
+  vm.SetRetryDelayScale(4);
+  vm.failures = 1;
+  vm.Act();
+  Run(1.9);
+  EXPECT_EQ(vm.calls, 1);
+  Run(0.2);
+  EXPECT_EQ(vm.calls, 2);
+  EXPECT_EQ(vm.answers, 1);
+}
+
 TEST_F(ViewModelBaseTest, EachNewActionStartsCountingFromZero) {
   RetryingViewModel vm;
   vm.failures = 4;
