@@ -17,7 +17,8 @@ MatchResultPanel& MatchResultPanel::Create(ui::Node& parent, const std::string& 
   ui::Node& node = parent.AddChild(name);
   ui::CanvasGroup& group = MakeLayer(node);
   // A dimmed screen that takes every tap but the button's, and the result's card over it.
-  auto& dim = node.AddComponent<ui::Image>(tween::Color{0, 0, 0, 0.6f});
+  // Dark enough that the half-transparent result colours read clearly over the table.
+  auto& dim = node.AddComponent<ui::Image>(tween::Color{0, 0, 0, 0.86f});
   (void)dim;
   ui::Image& background = MakeBox(node, "BackgroundImage", {0, 0}, {920, 1320}, OrvaneColor::BackgroundWhite, 56);
   background.SetRaycastTarget(false);
