@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
 
 #include "backend/common/authenticator.hpp"
 #include "backend/common/backend_database_node.hpp"
+#include "backend/common/cloud_function_client.hpp"
 #include "backend/models/match_model.hpp"
 #include "backend/models/solo_model.hpp"
 #include "match/online/view_model_base.hpp"
@@ -19,6 +24,7 @@
 #include "shell/global/global_variables.hpp"
 #include "shell/messaging/message_broker.hpp"
 #include "shell/messaging/messages.hpp"
+#include "tests/server/core/support/http_client.hpp"
 #include "tests/server/core/support/test_server.hpp"
 
 namespace {
@@ -309,6 +315,174 @@ TEST_F(MatchManagerTest, ARefusedActionIsSentOnceAndDoesNotReportTheConnectionUn
   EXPECT_EQ(suspender.RetryCount, 0);
   EXPECT_EQ(unstable, 0);
   EXPECT_EQ(suspender.refusals[0].Status, "FAILED_PRECONDITION");
+}
+
+// A view model that starts one action and records what the backend and the bus made of it.
+class Actor : public Orvane::Scripts::Match::Common::ViewModelBase {
+ public:
+  Actor() {
+    auto& bus = Orvane::Scripts::Common::MessageBroker::Default();
+    bus.Receive<Orvane::Scripts::Match::ConnectionUnstableMessage>().Subscribe([this] { ++unstable; }).AddTo(bag);
+    bus.Receive<Orvane::Scripts::Match::ReconnectingMessage>()
+        .Subscribe([this](const Orvane::Scripts::Match::ReconnectingMessage& m) { reconnecting.push_back(m); })
+        .AddTo(bag);
+    bus.Receive<Orvane::Scripts::Match::ActionRefusedMessage>()
+        .Subscribe([this](const Orvane::Scripts::Match::ActionRefusedMessage& m) { refused.push_back(m); })
+        .AddTo(bag);
+  }
+  ~Actor() override { bag.Dispose(); }
+  void Act(std::function<rx::Observable<SimpleMessageResponse>()> call) {
+    StartAction<SimpleMessageResponse>(
+        "test action", std::move(call), [this](const SimpleMessageResponse&) { ++answers; },
+        [this](const Orvane::Scripts::Match::Common::ActionRefusal& r) { refusals.push_back(r); });
+  }
+  int answers = 0;
+  int unstable = 0;
+  std::vector<Orvane::Scripts::Match::Common::ActionRefusal> refusals;
+  std::vector<Orvane::Scripts::Match::ReconnectingMessage> reconnecting;
+  std::vector<Orvane::Scripts::Match::ActionRefusedMessage> refused;
+  rx::CompositeDisposable bag;
+};
+
+TEST_F(MatchManagerTest, RefusalsByTheServerReachTheCallerWithTheirStatusAndReasonAndAreNotRetried) {
+  using Orvane::Scripts::Match::Common::Model;
+  const std::string path = MakeSoloMatch();
+  ASSERT_FALSE(path.empty());
+  // The computer acts at once: wait for the player's turn.
+  ASSERT_TRUE(PumpUntil([&] { return Node(path)["Game"].value("TurnUserId", "") == myId; }));
+  // A solo match of somebody else.
+  const srvtest::Tokens other = ServerEnvironment::server->SignUp();
+  srvtest::HttpClient http(ServerEnvironment::server->Port());
+  const auto made = http.Request(boost::beast::http::verb::post, "/functions/matchMakingSingle",
+                                 R"({"data": {"matchType": "single-matches", "difficultyId": "novice"}})",
+                                 {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + other.IdToken}});
+  ASSERT_EQ(made.Status, 200) << made.Body;
+  const std::string othersPath = made.Json()["result"]["matchPath"].get<std::string>();
+
+  struct Case {
+    const char* Name;
+    std::function<rx::Observable<SimpleMessageResponse>()> Call;
+    const char* Status;
+    const char* Reason;
+  };
+  const std::string solo = "single-matches";
+  const Case cases[] = {
+      {"a level-up without the mana", [&] { return Model().LevelUp(solo, path); }, "FAILED_PRECONDITION", "notEnoughMana"},
+      {"a spell that does not exist", [&] { return Model().CastSpell(solo, path, "NoSuchSpell", std::nullopt, 10); },
+       "INVALID_ARGUMENT", "unknownSpell"},
+      {"a spell at another cost", [&] { return Model().CastSpell(solo, path, "DrawLow", std::nullopt, 999); },
+       "INVALID_ARGUMENT", "wrongSpellMana"},
+      {"a forced end of a solo match", [&] { return Model().ForceEndMatch(solo, path); }, "FAILED_PRECONDITION", "notOnline"},
+      {"a match that does not exist", [&] { return Model().Draw(solo, "no-such-match"); }, "NOT_FOUND", "noSuchMatch"},
+      {"somebody else's match", [&] { return Model().Draw(solo, othersPath); }, "PERMISSION_DENIED", "notAPlayer"},
+      {"a parameter of the wrong kind", [&] { return Model().Draw("no-such-type", path); }, "INVALID_ARGUMENT", ""},
+  };
+  auto check = [&](const char* name, const std::function<rx::Observable<SimpleMessageResponse>()>& call,
+                   const std::string& status, const std::string& reason) {
+    SCOPED_TRACE(name);
+    Actor actor;
+    const size_t mark = CallMark();
+    actor.Act(call);
+    ASSERT_TRUE(PumpUntil([&] { return !actor.refusals.empty() || actor.answers > 0; }));
+    rx::MainLoop::Current().Advance(20);  // a retry would have come by now
+    rx::MainLoop::Current().RunPending();
+    EXPECT_EQ(CallsSince(mark).size(), 1u);
+    ASSERT_EQ(actor.refusals.size(), 1u);
+    EXPECT_EQ(actor.refusals[0].Status, status);
+    EXPECT_EQ(actor.refusals[0].Reason, reason);
+    EXPECT_FALSE(actor.refusals[0].Message.empty());
+    ASSERT_EQ(actor.refused.size(), 1u);
+    EXPECT_EQ(actor.refused[0].Reason, reason);
+    EXPECT_EQ(actor.refused[0].Message, actor.refusals[0].Message);
+    EXPECT_EQ(actor.unstable, 0);
+    EXPECT_TRUE(actor.reconnecting.empty());
+    EXPECT_EQ(actor.RetryCount, 0);
+  };
+  for (const Case& c : cases) check(c.Name, c.Call, c.Status, c.Reason);
+
+  // Once the player has retired, every action meets a match that is over.
+  bool ok = false;
+  ASSERT_TRUE(Answered(Model().Retire(solo, path), &ok));
+  ASSERT_TRUE(ok);
+  check("an action after the match", [&] { return Model().Stay(solo, path); }, "FAILED_PRECONDITION", "matchOver");
+}
+
+// A functions server whose every connection is dropped once the request has arrived.
+class DroppingServer {
+ public:
+  DroppingServer() {
+    _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (_listener < 0 || ::bind(_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(_listener, 16) != 0 || ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      throw std::runtime_error("cannot listen");
+    _port = ntohs(address.sin_port);
+    _thread = std::thread([this] {
+      for (;;) {
+        const int connection = ::accept(_listener, nullptr, nullptr);
+        if (connection < 0) return;  // the listener was shut down
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+          const ssize_t n = ::read(connection, buffer, sizeof buffer);
+          if (n <= 0) break;
+          request.append(buffer, static_cast<size_t>(n));
+        }
+        ++Dropped;
+        ::close(connection);  // no answer
+      }
+    });
+  }
+  ~DroppingServer() {
+    ::shutdown(_listener, SHUT_RDWR);
+    ::close(_listener);
+    _thread.join();
+  }
+  uint16_t Port() const { return _port; }
+  std::atomic<int> Dropped{0};
+
+ private:
+  int _listener = -1;
+  uint16_t _port = 0;
+  std::thread _thread;
+};
+
+TEST_F(MatchManagerTest, ACallWhoseConnectionDropsIsRetriedFiveTimesSpacedAndThenReportsTheConnectionUnstable) {
+  using Orvane::Scripts::Common::CloudFunctionClient;
+  const std::string path = MakeSoloMatch();
+  DroppingServer dropping;
+  CloudFunctionClient::UseEmulator = true;
+  CloudFunctionClient::EmulatedHost = "127.0.0.1:" + std::to_string(dropping.Port());
+  struct Restore {
+    ~Restore() {
+      // The functions go back to the real server (the emulator address, once set, stays in use).
+      CloudFunctionClient::EmulatedHost = "127.0.0.1:" + std::to_string(ServerEnvironment::server->Port());
+    }
+  } restore;
+  Actor actor;
+  const double start = rx::MainLoop::Current().Now();
+  actor.Act([&] { return Orvane::Scripts::Match::Common::Model().Draw("single-matches", path); });
+  // Virtual time runs on in small steps while the dropped calls come back in real time.
+  ASSERT_TRUE(PumpUntil([&] {
+    rx::MainLoop::Current().Advance(0.1);
+    return actor.unstable > 0;
+  }));
+  EXPECT_EQ(dropping.Dropped.load(), 6);
+  EXPECT_EQ(actor.RetryCount, 5);
+  EXPECT_EQ(actor.unstable, 1);
+  EXPECT_TRUE(actor.refusals.empty());
+  EXPECT_TRUE(actor.refused.empty());
+  ASSERT_EQ(actor.reconnecting.size(), 6u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(actor.reconnecting[i].Active);
+    EXPECT_EQ(actor.reconnecting[i].Attempt, i + 1);
+  }
+  EXPECT_FALSE(actor.reconnecting[5].Active);
+  // The five waits (0.5 + 1 + 2 + 4 + 8 s) all passed before the alert.
+  EXPECT_GE(rx::MainLoop::Current().Now() - start, 15.5);
 }
 
 }  // namespace
