@@ -112,8 +112,11 @@ TEST_F(CardAreaTest, AnimationLengthsMatchTheirTimelines) {
   for (const Case& c : cases) {
     tween::Sequence s = c.build();
     EXPECT_NEAR(s.Duration(), c.length, 1e-6) << c.what;
-    Queue().Enqueue(s);
+    // The queue drops the completion of an entry whose target died: each must run to its end.
+    bool completed = false;
+    Queue().Enqueue(s, [&completed] { completed = true; });
     Idle();
+    EXPECT_TRUE(completed) << c.what;
     EXPECT_TRUE(ListsAreDisjoint(Main())) << c.what;
   }
 }
