@@ -5,6 +5,10 @@
 #include <functional>
 
 #include "platform/ui/image.hpp"
+#include "shell/common/command_queue.hpp"
+#ifdef ORVANE_HAS_TUTORIAL_SCENE
+#include "platform/overlay/overlay.hpp"
+#endif
 #include "platform/ui/text.hpp"
 #include "platform/ui/widgets.hpp"
 
@@ -40,7 +44,48 @@ void CollectOverflow(const ui::Node& node, json& out) {
   for (std::size_t i = 0; i < node.GetChildCount(); ++i) CollectOverflow(node.GetChild(i), out);
 }
 
+// A node's path from its screen's root, as the commands take it.
+std::string ScreenPath(const ui::Node& node) {
+  const std::string path = node.GetPath();
+  const auto slash = path.find('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+json AutomationSession::Overlay() const {
+  const auto& queue = ::Common::CommandQueue::Instance();
+  json out{{"ok", true}, {"idle", !queue.IsPlaying() && queue.WaitingCount() == 0}, {"active", false}};
+#ifdef ORVANE_HAS_TUTORIAL_SCENE
+  auto* overlay = _app.GetStage().GetScreenRoot().GetComponentInChildren<overlay::OverlayManager>();
+  const overlay::StageSettings* stage = overlay ? overlay->GetActiveStage() : nullptr;
+  if (!stage) return out;
+  out["active"] = true;
+  out["tutorial"] = overlay->GetActiveTutorial();
+  out["stage"] = overlay->GetActiveStageIndex();
+  out["name"] = stage->Name;
+  json next = nullptr;
+  if (stage->Advance == overlay::AdvanceKind::Button) {
+    for (overlay::PopupModule* popup : overlay->GetActivePopups()) {
+      if (!popup) continue;
+      ui::Node* button = popup->ButtonArea.Get();
+      if (button && button->IsActiveInHierarchy()) {
+        next = ScreenPath(*button);
+        break;
+      }
+    }
+  } else {
+    const auto arrows = overlay->GetActiveArrows();
+    if (!arrows.empty() && arrows[0] && arrows[0]->GetTarget()) {
+      next = ScreenPath(*arrows[0]->GetTarget());
+    } else if (!stage->Arrows.empty() && !stage->Arrows[0].Target.empty()) {
+      next = stage->Arrows[0].Target;
+    }
+  }
+  out["next"] = next;
+#endif
+  return out;
+}
 
 AutomationSession::AutomationSession(ui::App& app, std::function<double()> frame)
     : _app(app), _automation(app), _frame(std::move(frame)) {}
@@ -108,6 +153,7 @@ json AutomationSession::Handle(const json& command) {
     const std::string cmd = command.at("cmd").get<std::string>();
     if (cmd == "wait") return Wait(command);
     if (cmd == "overflow") return {{"ok", true}, {"texts", Overflowing()}};
+    if (cmd == "overlay") return Overlay();
     if (cmd == "quit") {
       _quit = true;
       return {{"ok", true}};

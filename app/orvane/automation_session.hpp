@@ -6,6 +6,9 @@
 //       S seconds (default 10) of the game's time;
 //   {"cmd": "overflow"}  the visible texts whose laid-out lines do not fit their boxes;
 //   {"cmd": "pixel", "path": P}  the node's centre in window pixels (for real input events);
+//   {"cmd": "overlay"}  the tutorial's guidance: whether animations are idle, the active stage
+//       ("tutorial", "stage" index, "name") and "next", the path of what the stage asks the player
+//       to tap (its pop-up's button, or the node its arrow points at), or null;
 //   {"cmd": "quit"}  ends the program after answering.
 #pragma once
 
@@ -34,6 +37,8 @@ class AutomationSession {
   bool IsShown(const std::string& path) const;
   // The visible texts that overflow their boxes: [{"path", "text", "size": [w, h], "box": [w, h]}].
   nlohmann::json Overflowing() const;
+  // The answer of {"cmd": "overlay"}.
+  nlohmann::json Overlay() const;
 
  private:
   nlohmann::json Wait(const nlohmann::json& command);

@@ -1,9 +1,12 @@
-// The demo's moves per screen.
+// The demo's moves per screen: the same node paths and the same guidance a player follows.
 #include "app/orvane/demo_player.hpp"
 
 #include <system_error>
 
 #include "app/orvane/node_paths.hpp"
+#include "platform/ui/automation.hpp"
+#include "platform/ui/text.hpp"
+#include "platform/ui/widgets.hpp"
 #include "shell/common/command_queue.hpp"
 
 namespace Orvane::App {
@@ -14,6 +17,8 @@ namespace {
 constexpr double kTapPause = 0.6;
 // Game seconds after a screen change before its picture is taken, unless its animations end first.
 constexpr double kShotAfter = 3.0;
+// The demo draws below this total and stays from it on.
+constexpr int kStayFrom = 17;
 
 bool QueueIdle() {
   const auto& queue = ::Common::CommandQueue::Instance();
@@ -34,13 +39,22 @@ void DemoPlayer::OnScreen(const std::string& screen) {
   _onScreen = 0;
   _sinceTap = 0;
   _shot = false;
+  _acted = {-1, -1};
   if (screen == "MatchScene") _matchPlayed = true;
   _out << "demo: screen " << screen << std::endl;
 }
 
+bool DemoPlayer::Tappable(const std::string& path) const {
+  if (!_session.IsShown(path)) return false;
+  const ui::Node* node = ui::Automation(_app).Find(path);
+  const auto* control = node->GetComponent<ui::Selectable>();
+  if (!control) control = node->GetComponentInChildren<ui::Selectable>();
+  return control && control->IsInteractable();
+}
+
 bool DemoPlayer::TapFirst(const std::vector<std::string>& paths) {
   for (const auto& path : paths) {
-    if (!_session.IsShown(path)) continue;
+    if (!Tappable(path)) continue;
     const auto answer = _session.Handle({{"cmd", "tap"}, {"path", path}});
     if (answer.value("reached", false)) {
       _out << "demo: tap " << path << std::endl;
@@ -61,8 +75,21 @@ void DemoPlayer::PlayHome() {
 }
 
 void DemoPlayer::PlayMatch() {
-  // The stand-in match screen, and the real one's ways on once it is built.
-  TapFirst({"BackHome", "CompleteTutorial"});
+  if (TapFirst({Paths::BackToHomeButton, Paths::MatchAlertButton, "BackHome", "CompleteTutorial"})) return;
+  // The tutorial's stages say what to tap; each stage is acted on once.
+  const nlohmann::json guide = _session.Overlay();
+  if (guide.value("active", false)) {
+    const std::pair<int, int> stage{guide.value("tutorial", -1), guide.value("stage", -1)};
+    if (stage == _acted || !guide["next"].is_string()) return;
+    if (TapFirst({guide["next"].get<std::string>()})) _acted = stage;
+    return;
+  }
+  if (_screen != "MatchScene" || !Tappable(Paths::DrawButton)) return;
+  int score = 0;
+  if (const ui::Node* node = ui::Automation(_app).Find(Paths::PlayerScore)) {
+    if (const auto* text = dynamic_cast<const ui::Text*>(node->GetGraphic())) score = std::atoi(text->GetPlainText().c_str());
+  }
+  TapFirst({score < kStayFrom ? Paths::DrawButton : Paths::StayButton});
 }
 
 void DemoPlayer::Tick(double seconds) {

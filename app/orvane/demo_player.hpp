@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/orvane/automation_session.hpp"
@@ -25,6 +26,7 @@ class DemoPlayer {
 
  private:
   void OnScreen(const std::string& screen);
+  bool Tappable(const std::string& path) const;
   bool TapFirst(const std::vector<std::string>& paths);
   void PlayHome();
   void PlayMatch();
@@ -39,6 +41,7 @@ class DemoPlayer {
   double _sinceTap = 0;     // game seconds since the last tap
   bool _shot = false;       // the current screen's picture is taken
   bool _matchPlayed = false;
+  std::pair<int, int> _acted{-1, -1};  // the tutorial stage acted on last
   bool _finished = false;
 };
 

@@ -95,24 +95,25 @@ TEST(OrvaneWindow, ARealClickStartsTheGameAndTheWindowSurvivesAResize) {
 
   // A real click on the start button starts the sequence and leaves the opening screen.
   Click(game, x.Display(), id, Paths::StartButton);
-  ASSERT_TRUE(game.WaitFor("CompleteTutorial", 60)) << "the click did not start the game\n" << game.LogTail();
-  Click(game, x.Display(), id, "CompleteTutorial");
-  ASSERT_TRUE(game.WaitFor(Paths::SoloTab, 60)) << game.LogTail();
+  ASSERT_TRUE(game.WaitFor(Paths::TutorialPopupButton, 60)) << "the click did not start the game\n" << game.LogTail();
+  EXPECT_EQ(game.Screen(), "TutorialScene");
+  const json first = game.Must({{"cmd", "overlay"}});
+  ASSERT_TRUE(first.value("active", false));
 
   // A resize: the canvas is letterboxed into the new size and real clicks still land.
-  const double before = game.Must({{"cmd", "pixel"}, {"path", Paths::OnlineTab}})["x"].get<double>();
+  const double before = game.Must({{"cmd", "pixel"}, {"path", Paths::TutorialPopupButton}})["y"].get<double>();
   XDoTool(x.Display(), "windowsize --sync " + id + " 800 700");
   game.Must({{"cmd", "step"}, {"frames", 10}});
-  const double after = game.Must({{"cmd", "pixel"}, {"path", Paths::OnlineTab}})["x"].get<double>();
+  const double after = game.Must({{"cmd", "pixel"}, {"path", Paths::TutorialPopupButton}})["y"].get<double>();
   EXPECT_NE(before, after) << "the canvas did not follow the new window size";
-  Click(game, x.Display(), id, Paths::OnlineTab);
-  game.Must({{"cmd", "wait"}, {"path", Paths::OnlinePage}, {"seconds", 5}});
-  json tab = game.Must({{"cmd", "find"}, {"path", Paths::OnlineTab}});
-  for (int i = 0; i < 50 && !tab["node"].value("on", false); ++i) {
-    game.Must({{"cmd", "step"}, {"frames", 2}});
-    tab = game.Must({{"cmd", "find"}, {"path", Paths::OnlineTab}});
+  game.Send({{"cmd", "wait"}, {"path", Paths::TutorialPopupButton}, {"seconds", 2}, {"interactable", true}});
+  Click(game, x.Display(), id, Paths::TutorialPopupButton);
+  json now = first;
+  for (int i = 0; i < 100 && now.value("stage", -1) == first.value("stage", -1); ++i) {
+    game.Must({{"cmd", "step"}, {"frames", 3}});
+    now = game.Must({{"cmd", "overlay"}});
   }
-  EXPECT_TRUE(tab["node"].value("on", false)) << "the click after the resize did not reach the tab";
+  EXPECT_NE(now.value("stage", -1), first.value("stage", -1)) << "the click after the resize did not reach the pop-up";
   EXPECT_EQ(game.Quit(), 0);
 }
 
