@@ -93,6 +93,14 @@ PlayResult PlayTutorial(match_scene_testing::MatchHarness& harness, const StageH
       actedTutorial = overlay->GetActiveTutorial();
       actedStage = overlay->GetActiveStageIndex();
       const auto arrows = overlay->GetActiveArrows();
+      // Whatever the player taps in a stage with an arrow is what the cut-out leaves visible.
+      if (!arrows.empty() && action != PopupButtonPath) {
+        const overlay::DimLayer* dim = overlay->GetDimLayer();
+        if (!dim || !dim->IsShown() || !dim->IsCutOutShown())
+          result.CutOutMismatches.push_back(active->Name + ": no cut-out shown");
+        else if (dim->GetCutOutTarget() != arrows[0]->GetTarget())
+          result.CutOutMismatches.push_back(active->Name + ": the cut-out shows another element");
+      }
       if (!arrows.empty() && arrows[0]->GetTarget()) {
         using Cell = Orvane::Scripts::Match::Spells::Inventory::Views::SpellInventoryCell;
         if (auto* cell = arrows[0]->GetTarget()->GetComponent<Cell>(); cell && cell->SpellIcon) {

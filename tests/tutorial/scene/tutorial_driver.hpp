@@ -28,6 +28,8 @@ struct PlayResult {
   std::vector<std::string> Overflows;        // visible texts of the overlay that left their boxes
   std::vector<std::string> OtherOverflows;   // the same for the rest of the screen
   bool SwallowedTapOutsideCutOut = false;    // a tap beside the first cut-out did not get through
+  // Stages whose element to tap was not the one the cut-out showed ("stage: why").
+  std::vector<std::string> CutOutMismatches;
   // For each stage whose arrow pointed at a spell cell: the id of the spell shown in that cell.
   std::map<std::string, std::string> ArrowSpells;
 };

@@ -45,6 +45,7 @@ class TutorialSceneTest : public ::testing::Test {
     for (const char* stage : {"0/FirstWin", "1/Surrendered", "2/MatchWon"}) EXPECT_TRUE(Contains(result.Stages, stage)) << stage;
     EXPECT_EQ(result.MatchResult, "You Win!");
     EXPECT_TRUE(result.SwallowedTapOutsideCutOut);
+    EXPECT_TRUE(result.CutOutMismatches.empty()) << ::testing::PrintToString(result.CutOutMismatches);
     EXPECT_TRUE(result.Overflows.empty()) << ::testing::PrintToString(result.Overflows);
     // The arrows of SetUnmaskOnEliminateHigh and SetUnmaskOnReturn land on those spells' cells.
     EXPECT_EQ(result.ArrowSpells, (std::map<std::string, std::string>{{"PickEliminate", "EliminateHigh"},
