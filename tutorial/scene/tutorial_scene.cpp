@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "match/master/view_entity_factory.hpp"
+#include "match/transition/transition_controller.hpp"
 #include "match/scene/match_scene.hpp"
 #include "match/spells/inventory/views/spell_list_panel.hpp"
 #include "platform/ui/resources.hpp"
@@ -21,6 +22,41 @@
 #include "tutorial/views/tutorial_views.hpp"
 
 namespace Orvane::Scripts::Match::Tutorial::Scene {
+
+namespace {
+
+// Without readable stages nothing would start the tutorial's match: once the screen's transition
+// has started, the alert says so and offers the way home instead of a screen with no way on.
+class MissingStagesAlert : public ui::Component {
+ public:
+  std::string Problem;
+
+ protected:
+  void Start() override {
+    auto* transition = GetStage().GetScreenRoot().GetComponentInChildren<TransitionController>(true);
+    Scripts::Common::AlertPanel* alert = transition ? transition->AlertPanel.Get() : nullptr;
+    if (!alert) {
+      spdlog::error("TutorialScene: no alert to show: {}", Problem);
+      return;
+    }
+    ui::Ref<TransitionController> controller = transition;
+    alert->SetMessageAndActions(std::nullopt, "The tutorial can't be shown.",
+                                Scripts::Common::AlertAction(
+                                    "Back to Home",
+                                    [controller] {
+                                      if (TransitionController* c = controller.Get()) {
+                                        if (auto* t = c->GetNode().GetComponent<Scripts::Common::SceneTransition>())
+                                          t->SceneName = "HomeScene";
+                                        c->Transition();
+                                      }
+                                    },
+                                    Scripts::Common::ButtonPanel::ColorTypes::Red),
+                                std::nullopt);
+    alert->Show();
+  }
+};
+
+}  // namespace
 
 overlay::OverlaySettings LoadStages() {
   const std::optional<std::string> text = ui::Resources::LoadText(StagesResource);
@@ -37,10 +73,12 @@ void BuildTutorialScene(ui::Node& root) {
   ui::Node& overlayNode = root.AddChild(TutorialManager::OverlayManagerName);
   overlayNode.Stretch();
   auto& overlayManager = overlayNode.AddComponent<overlay::OverlayManager>();
+  std::optional<std::string> problem;
   try {
     overlayManager.SetSettings(LoadStages());
   } catch (const overlay::SettingsError& e) {
     spdlog::error("TutorialScene: {}", e.what());
+    problem = e.what();
   }
   overlayManager.SetBeginWith(0);
   overlayManager.SetPopupFactory([](ui::Node& parent) -> overlay::PopupModule& {
@@ -69,6 +107,9 @@ void BuildTutorialScene(ui::Node& root) {
   if (!manager->SpellListPanel) spdlog::error("TutorialScene: the match screen has no spell list");
 
   // Above the match, below the transition's panels.
+  // Created after the transition controller, so it starts after the alert has been hidden.
+  if (problem) overlayNode.AddComponent<MissingStagesAlert>().Problem = *problem;
+
   overlayNode.SetAsLastSibling();
   if (ui::Node* transition = root.Find("Transition")) transition->SetAsLastSibling();
 }

@@ -4,13 +4,19 @@
 // home. Once in English and once in Japanese.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/ui/device.hpp"
+#include "platform/ui/resources.hpp"
+#include "tutorial/scene/tutorial_scene.hpp"
 #include "shell/global/global_variables.hpp"
 #include "tests/match/scene/match_harness.hpp"
 #include "tests/tutorial/scene/tutorial_driver.hpp"
@@ -75,6 +81,29 @@ TEST_F(TutorialSceneTest, TheWholeTutorialIsPlayedByFollowingTheStagesInJapanese
   ExpectCompleted(result);
   EXPECT_TRUE(Contains(result.Titles, "ようこそ！"));
   EXPECT_TRUE(Contains(result.Titles, "レベルアップ"));
+}
+
+TEST_F(TutorialSceneTest, UnreadableStagesShowTheAlertWithTheWayHome) {
+  harness.StartBackend();
+  harness.OpenMatchScene();
+  namespace fs = std::filesystem;
+  const fs::path saved = ui::Resources::Root();
+  const fs::path dir = fs::temp_directory_path() / ("orvane-tutorial-stages-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "Text/Json");
+  std::ofstream(dir / "Text/Json/TutorialStages.json") << R"({"Languages": ["en", "ja"], "Tutorials": [{"Stages": [{"Name": "Broken"}]}]})";
+  ui::Resources::SetRoot(dir);
+  ui::Stage& stage = harness.App().GetStage();
+  Orvane::Scripts::Match::Tutorial::Scene::RegisterTutorialScene(stage);
+  stage.LoadScreen(Orvane::Scripts::Match::Tutorial::Scene::TutorialSceneName);
+  ui::Resources::SetRoot(saved);
+  const char* alert = "Transition/AlertPanel";
+  EXPECT_TRUE(harness.RunUntil([&] { return harness.Visible(alert); })) << harness.LastFailure();
+  EXPECT_EQ(harness.TextOf("Transition/AlertPanel/Box/Message"), "The tutorial can't be shown.");
+  EXPECT_TRUE(harness.Tap("Transition/AlertPanel/Box/Buttons/LeftButton"));
+  match_scene_testing::MatchHarness::RunOptions options;
+  options.AdvanceWhenIdle = true;
+  EXPECT_TRUE(harness.RunUntil([&] { return harness.ScreenName() == "HomeScene"; }, options)) << harness.LastFailure();
+  fs::remove_all(dir);
 }
 
 }  // namespace
