@@ -10,6 +10,7 @@
 #include "match/dialog/dialog_controller.hpp"
 #include "shell/messaging/message_broker.hpp"
 #include "shell/messaging/messages.hpp"
+#include "tests/match/connection/memory_node.hpp"
 #include "tests/shell/widgets/shell_ui_test.hpp"
 #include "tests/support/run_until_idle.hpp"
 
@@ -43,7 +44,10 @@ class FakeManager final : public Common::MatchManagerBase {
     return Fail();
   }
   rx::Observable<SimpleMessageResponse> LevelUp() override { return Fail(); }
-  rx::Observable<SimpleMessageResponse> ForceEndMatch() override { return Fail(); }
+  rx::Observable<SimpleMessageResponse> ForceEndMatch() override {
+    ++forceEnds;
+    return Fail();
+  }
   rx::Observable<SimpleMessageResponse> Retire() override {
     ++retires;
     return Fail();
@@ -51,6 +55,7 @@ class FakeManager final : public Common::MatchManagerBase {
   void MatchEndPreProcess() override {}
   std::vector<Common::GamePhase> phases;
   int retires = 0;
+  int forceEnds = 0;
 
  private:
   static rx::Observable<SimpleMessageResponse> Fail() {
@@ -278,6 +283,54 @@ TEST_F(DialogTest, RetireFailingSixTimesAsksForTheConnectionAlertOnce) {
   Run(20);  // the retries wait 0.5, 1, 2, 4 and 8 s
   EXPECT_EQ(manager->retires, 6);
   EXPECT_EQ(unstable, 1);
+}
+
+// An online match whose opponent has stopped answering: the checker gives the opponent up at the
+// fourth silent check and the view model asks to end the match, unless the match result came first.
+TEST_F(DialogTest, OpponentGoneEndsTheMatchUnlessTheResultCameFirst) {
+  for (bool resultFirst : {false, true}) {
+    SCOPED_TRACE(resultFirst ? "result first" : "no result");
+    auto node = std::make_shared<orvane_test::MemoryNode>(json::parse(
+        R"([{"userId": "me", "isAlive": true, "StatusMessageKey": ""},
+            {"userId": "op", "isAlive": false, "StatusMessageKey": ""}])"));
+    auto checker = std::make_unique<Common::ConnectionChecker>(
+        Orvane::Scripts::Common::MatchInfoEntity::OnlineMatch("m1", 0), "me",
+        [node](const std::string&, const std::string&) { return node->Open("me"); },
+        [](const std::string& key) { return key; });
+    FakeManager online;
+    Dialog::ViewModel viewModel(online, std::move(checker));
+    std::vector<std::string> speech;
+    rx::Subscription heard = MessageBroker::Default()
+                                 .Receive<Match::Players::OpponentBehaviourStatusMessage>()
+                                 .Subscribe([&](const Match::Players::OpponentBehaviourStatusMessage& m) {
+                                   speech.push_back(m.BehaviourMessage);
+                                 });
+    app().Frame(0);
+    if (resultFirst) viewModel.MatchSet({});
+    Run(50);  // checks at 10, 21, 32 and 43 s
+    heard.Dispose();
+    EXPECT_EQ(online.forceEnds > 0, !resultFirst) << online.forceEnds;
+    // The opponent's speech says so from the first silent check.
+    EXPECT_EQ(!speech.empty() && speech.front() == "matchSpeechDoesNotRespond", !resultFirst)
+        << ::testing::PrintToString(speech);
+  }
+}
+
+// The dialogs' phase steps stand on this rule of the queue: an entry's completion runs before
+// the next entry starts.
+TEST_F(DialogTest, AQueuedCompletionRunsBeforeTheNextEntryStarts) {
+  bool secondStarted = false;
+  bool startedBeforeCompletion = true;
+  tween::Sequence first;
+  first.AppendInterval(0.2);
+  tween::Sequence second;
+  second.AppendCallback([&] { secondStarted = true; });
+  second.AppendInterval(0.2);
+  ::Common::CommandQueue::Instance().Enqueue(first, [&] { startedBeforeCompletion = secondStarted; });
+  ::Common::CommandQueue::Instance().Enqueue(second);
+  orvane_testing::RunUntilIdle(app());
+  EXPECT_TRUE(secondStarted);
+  EXPECT_FALSE(startedBeforeCompletion);
 }
 
 }  // namespace
