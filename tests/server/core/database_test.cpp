@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace srv {
 namespace {
@@ -176,6 +177,47 @@ TEST_F(DatabaseTest, NewListenersShareOneCopyOfTheCurrentValueAndNeverAStaleOne)
   facade.Watch("q", [](const json&) {});
   facade.Write("q/r", 2);
   EXPECT_NE(listen("q/r")->Texts[0]->find("\"data\":2"), std::string::npos);
+}
+
+// A shard that keeps what it is given until the test runs it.
+struct HeldShard final : DeliveryShard {
+  std::vector<std::pair<std::shared_ptr<const Event>, std::shared_ptr<const WatcherList>>> Held;
+  void Deliver(std::shared_ptr<const Event> event, std::shared_ptr<const WatcherList> targets) override {
+    Held.emplace_back(std::move(event), std::move(targets));
+  }
+  void Run() {
+    for (auto& [event, targets] : std::exchange(Held, {}))
+      for (const auto& w : *targets)
+        if (w->Shard == this) w->Deliver(*event);
+  }
+};
+
+struct ValueWatcher final : Watcher {
+  std::vector<json> Values;
+  void Deliver(const Event& event) override { Values.push_back(event.Value); }
+};
+
+TEST_F(DatabaseTest, AWriterHandsListenersOfAShardToTheShardOnceAValueWhateverTheirNumber) {
+  auto& db = dbs->Get("ranking").Impl();
+  db.Write(ParsePath("n"), 0);
+  HeldShard shards[2];
+  std::vector<std::shared_ptr<ValueWatcher>> sharded;
+  for (int i = 0; i < 100; ++i) {
+    auto w = std::make_shared<ValueWatcher>();
+    w->Shard = &shards[i % 2];
+    db.AddWatcher(ParsePath("n"), w);
+    sharded.push_back(w);
+  }
+  auto inline_ = std::make_shared<ValueWatcher>();
+  db.AddWatcher(ParsePath("n"), inline_);
+  for (int i = 1; i <= 3; ++i) db.Write(ParsePath("n"), i);
+  // The writer served only the listener without a shard; each shard got its first values and then
+  // one task per write, not one per listener.
+  EXPECT_EQ(inline_->Values, (std::vector<json>{0, 1, 2, 3}));
+  for (const auto& w : sharded) EXPECT_TRUE(w->Values.empty());
+  EXPECT_EQ(shards[0].Held.size(), 50u + 3u);
+  for (auto& shard : shards) shard.Run();
+  for (const auto& w : sharded) EXPECT_EQ(w->Values, (std::vector<json>{0, 1, 2, 3}));
 }
 
 TEST_F(DatabaseTest, AThrowingUpdateChangesNothing) {
