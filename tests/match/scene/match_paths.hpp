@@ -27,6 +27,7 @@ inline constexpr const char* ActionLogPanel = "Dialogs/ActionLogPanel";
 inline constexpr const char* ActionLogTitle = "Dialogs/ActionLogPanel/Box/TitleText";
 inline constexpr const char* ActionLogBackground = "Dialogs/ActionLogPanel/BackgroundButton";
 inline constexpr const char* AlertPanel = "Transition/AlertPanel";
+inline constexpr const char* ActionNotice = "ActionNoticePanel";
 inline constexpr const char* AlertMessage = "Transition/AlertPanel/Box/Message";
 inline constexpr const char* AlertButton = "Transition/AlertPanel/Box/Buttons/LeftButton";
 inline constexpr const char* HomeTitle = "Title";

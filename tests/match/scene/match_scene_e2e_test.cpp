@@ -161,7 +161,7 @@ TEST(MatchSceneLanguages, EveryShownTextFitsInEnglishAndJapanese) {
 TEST_F(MatchSceneE2E, RetiringFromTheMenuShowsTheLostMatch) {
   Expect([&] { return harness.Tappable(P::DrawButton); }, "the first turn");
   ASSERT_TRUE(harness.Tap(P::MenuButton));
-  Expect([&] { return harness.Tappable(P::RetireButton); }, "the menu", {.AdvanceWhenIdle = true});
+  Expect([&] { return harness.Tappable(P::RetireButton); }, "the menu");
   ASSERT_TRUE(harness.Tap(P::RetireButton));
   Expect([&] { return harness.Visible(P::MatchResultPanel) && !::Common::CommandQueue::Instance().IsPlaying(); },
          "the match result");
@@ -175,14 +175,22 @@ TEST_F(MatchSceneE2E, ALostServerEndsInTheConnectionAlertAfterTheRetries) {
   harness.StopBackend();
   const double stopped = harness.VirtualNow();
   ASSERT_TRUE(harness.Tap(P::DrawButton));
-  Expect([&] { return harness.Visible(P::AlertPanel); }, "the connection alert",
-         {.MaxVirtualSeconds = 60, .MaxRealSeconds = 60, .AdvanceWhenIdle = true});
+  // While the retries run the screen says it is reconnecting.
+  bool reconnecting = false;
+  Expect(
+      [&] {
+        if (harness.Visible(P::ActionNotice) && harness.TextOf(P::ActionNotice).find("Reconnecting") != std::string::npos)
+          reconnecting = true;
+        return harness.Visible(P::AlertPanel);
+      },
+      "the connection alert", {.MaxVirtualSeconds = 60, .MaxRealSeconds = 60});
+  EXPECT_TRUE(reconnecting);
   const double waited = harness.VirtualNow() - stopped;
   EXPECT_GT(waited, 15.0);  // 0.5 + 1 + 2 + 4 + 8 s of spaced retries
   EXPECT_LT(waited, 30.0);
   EXPECT_EQ(harness.TextOf(P::AlertMessage), "The connection is unstable.");
   ASSERT_TRUE(harness.Tap(P::AlertButton));
-  Expect([&] { return harness.ScreenName() == "HomeScene"; }, "the home screen", {.AdvanceWhenIdle = true});
+  Expect([&] { return harness.ScreenName() == "HomeScene"; }, "the home screen");
   harness.RestartBackend();
 }
 
