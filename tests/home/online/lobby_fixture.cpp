@@ -191,6 +191,11 @@ bool LobbyTest::WaitFor(const std::function<bool()>& done, const std::string& wh
   return true;
 }
 
+void LobbyTest::OpenSelector() {
+  _automation->Tap(lobby().MatchPlayerPanel->StartButtonPanel->GetNode().GetPath());
+  Step(0.6);
+}
+
 void LobbyTest::Step(double seconds) {
   while (seconds > 1e-9) {
     const double dt = std::min(1.0 / 30, seconds);

@@ -52,6 +52,8 @@ class LobbyTest : public ::testing::Test {
   std::string ScreenName() const;
   const std::string& MyId() const;
   bool Shown(const ui::Node& node) const { return node.IsActiveInHierarchy(); }
+  // Taps the start button and waits for the character selector to show.
+  void OpenSelector();
   // Reloads the home data of the signed-in player into the globals.
   static void ReloadHome();
   // Opens the home screen (and its lobby) anew.

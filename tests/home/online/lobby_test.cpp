@@ -166,6 +166,7 @@ TEST_F(LobbyTest, SelectingACharacterHidesTheSelectorAndRestoresTheCard) {
 
 TEST_F(LobbyTest, DetailHighlightsOnlyTheLastTappedSpell) {
   auto& selector = *lobby().CharacterSelectorPanel;
+  OpenSelector();
   selector.CharacterPanels.front()->DetailButtonPanel->Button->Click();
   Step(0.6);
   auto& detail = *lobby().CharacterDetailPanel;
@@ -224,6 +225,7 @@ TEST_F(LobbyTest, TwoPlayersFindEachOtherAndTheMatchOpens) {
   OtherPlayer other("Other Player");
   const auto& characters = GlobalVariables::MasterDataEntity()->Characters;
   ASSERT_GE(characters.size(), 2u);
+  OpenSelector();
   lobby().CharacterSelectorPanel->CharacterPanels[0]->CharacterCard->Button->Click();
   ASSERT_TRUE(WaitFor([&] { return vm().ListeningMatchQueue(); }, "the queue entry"));
   const auto queued = other.Call("v1_matchMakingOnline", {{"matchType", "matches"}, {"characterId", characters[1].Id}});
@@ -246,6 +248,7 @@ TEST_F(LobbyTest, JoinTimeOutOffersRetryWithTheSameCharacter) {
   OtherPlayer other("Silent Player");
   const auto& characters = GlobalVariables::MasterDataEntity()->Characters;
   auto& card = *lobby().CharacterSelectorPanel->CharacterPanels[1]->CharacterCard;
+  OpenSelector();
   card.Button->Click();
   ASSERT_TRUE(WaitFor([&] { return vm().ListeningMatchQueue(); }, "the queue entry"));
   other.Call("v1_matchMakingOnline", {{"matchType", "matches"}, {"characterId", characters[0].Id}});
@@ -263,6 +266,7 @@ TEST_F(LobbyTest, JoinTimeOutOffersRetryWithTheSameCharacter) {
   EXPECT_FALSE(vm().ListeningMatch());
   other.Call("v1_matchMakingCancel");
   waiting.RetryButton->Button->Click();
+  app().Frame(0);
   EXPECT_EQ(vm().CharacterId, card.CharactorId);
   EXPECT_FALSE(Shown(waiting.RetryButton->GetNode()));
   EXPECT_EQ(waiting.StatusText->GetText().rfind(Localization::Get("homeSearchingNewMatch"), 0), 0u);
