@@ -3,6 +3,7 @@
 
 #include "app/orvane/stand_in_scenes.hpp"
 #include "home/home_scene.hpp"
+#include "home/online/online_page.hpp"
 #include "opening/opening_scene.hpp"
 
 #ifdef ORVANE_HAS_MATCH_SCENE
@@ -16,6 +17,7 @@ namespace Orvane::App {
 
 void RegisterGameScreens(ui::Stage& stage) {
   stage.RegisterScreen(Scripts::Opening::OpeningSceneName, Scripts::Opening::BuildOpeningScene);
+  Scripts::Home::Online::UseOnlineLobby();
   stage.RegisterScreen(Scripts::Home::HomeSceneName, Scripts::Home::BuildHomeScene);
 #ifdef ORVANE_HAS_MATCH_SCENE
   Scripts::Match::Scene::RegisterMatchScene(stage);

@@ -65,7 +65,9 @@ inline constexpr const char* CastButton = "SpellRootPanel/Panels/SpellCastPanel/
 inline constexpr const char* CastCancelButton = "SpellRootPanel/Panels/SpellCastPanel/CancelButton";
 inline constexpr const char* LevelUpConfirmButton = "SpellRootPanel/Panels/LevelUpPanel/ConfirmButton";
 // The dialogs: menu, retire, the start and result panels and the way home.
-inline constexpr const char* MenuButton = "Dialogs/MenuButton";
+inline constexpr const char* MenuButton = "MatchButtons/MenuButton";
+inline constexpr const char* ActionLogButton = "MatchButtons/ActionLogButton";
+inline constexpr const char* MenuPanel = "Dialogs/MenuPanel";
 inline constexpr const char* RetireButton = "Dialogs/MenuPanel/Box/RetireButton";
 inline constexpr const char* MenuCancelButton = "Dialogs/MenuPanel/Box/CancelButton";
 inline constexpr const char* MatchStartPanel = "Dialogs/MatchStartPanel";

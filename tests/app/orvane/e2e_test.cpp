@@ -105,6 +105,15 @@ void PlayTutorial(OrvaneProcess& game) {
   FAIL() << "the tutorial did not end; stage " << acted.first << "/" << acted.second << "\n" << game.LogTail();
 }
 
+// Runs the match until the player may act (the match start's dialogs have played).
+bool WaitForTurn(OrvaneProcess& game) {
+  for (int step = 0; step < 2000; ++step) {
+    if (game.Must({{"cmd", "overlay"}}).value("idle", false) && Tappable(game, Paths::DrawButton)) return true;
+    game.Send({{"cmd", "wait"}, {"path", Paths::BackToHomeButton}, {"seconds", 0.25}});
+  }
+  return false;
+}
+
 // Plays a solo match from the match start to the result: draws below 17, stays from 17 on.
 // Returns the result's text.
 std::string PlaySoloMatch(OrvaneProcess& game) {
@@ -264,9 +273,21 @@ TEST(OrvaneEndToEnd, AJapanesePlayerGetsJapaneseHomeDataAlsoAfterAMatch) {
   EXPECT_EQ(game.Text(Paths::DifficultyName("novice")), "初級");
   EXPECT_EQ(game.Text(std::string(Paths::SoloTab) + "/Label"), "ひとりで");
   ExpectTextsFit(game);
-  // A match, then the home data the match screen reloads comes in Japanese too.
+  // A match left through the menu's retire, then the home data the match screen reloads comes
+  // in Japanese too.
   game.Tap(Paths::DifficultyCell("novice"));
-  ASSERT_FALSE(PlaySoloMatch(game).empty());
+  ASSERT_TRUE(WaitForTurn(game)) << game.LogTail();
+  game.Tap(Paths::MenuButton);
+  ASSERT_TRUE(game.WaitFor(Paths::RetireButton, 5));
+  ExpectTextsFit(game);
+  game.Tap(Paths::MenuCancelButton);
+  game.Must({{"cmd", "advance"}, {"seconds", 1}});
+  EXPECT_FALSE(game.Must({{"cmd", "find"}, {"path", Paths::MenuPanel}})["node"].value("shown", true));
+  game.Tap(Paths::MenuButton);
+  ASSERT_TRUE(game.WaitFor(Paths::RetireButton, 5));
+  game.Tap(Paths::RetireButton);
+  ASSERT_TRUE(game.WaitFor(Paths::BackToHomeButton, 60)) << game.LogTail();
+  game.Must({{"cmd", "advance"}, {"seconds", 3}});
   game.Tap(Paths::BackToHomeButton);
   WaitForHome(game);
   EXPECT_EQ(game.Text(Paths::DifficultyName("novice")), "初級");
