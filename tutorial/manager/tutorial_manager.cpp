@@ -338,7 +338,13 @@ void TutorialManager::BindOverlay() {
     spdlog::error("TutorialManager: no overlay manager to bind");
     return;
   }
-  for (const auto& [name, fn] : EntryPoints()) o->BindEntryPoint(name, [this, fn = fn] { (this->*fn)(); });
+  // The overlay may outlive the manager while the screen is torn down: calls then do nothing.
+  std::weak_ptr<int> alive = _lifetime;
+  for (const auto& [name, fn] : EntryPoints()) {
+    o->BindEntryPoint(name, [this, alive, fn = fn] {
+      if (!alive.expired()) (this->*fn)();
+    });
+  }
   const std::pair<const char*, rx::Subject<rx::Unit>*> events[] = {
       {"StartPlayerTurnEvent", &StartPlayerTurnEvent},       {"StartOpponentTurnEvent", &StartOpponentTurnEvent},
       {"TappedSpellButtonEvent", &TappedSpellButtonEvent},   {"EndSpellEffectEvent", &EndSpellEffectEvent},

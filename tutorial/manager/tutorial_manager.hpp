@@ -125,6 +125,7 @@ class TutorialManager final : public Common::MatchManagerBase {
   int32_t _startTurnCount = 0;
   TutorialSpellViewEntityFactory _tutorialSpellViewEntityFactory;
   ui::Listeners<std::size_t>::Id _arrowListener = 0;
+  std::shared_ptr<int> _lifetime = std::make_shared<int>(0);  // entry points bound to the overlay check it
   // The tutorial messages and the overlay's events; end before the subjects above go.
   rx::CompositeDisposable _messageSubscriptions;
 };

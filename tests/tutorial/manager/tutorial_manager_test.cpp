@@ -301,6 +301,17 @@ TEST_F(TutorialManagerTest, TheOverlayFollowsTheActiveStage) {
   EXPECT_FALSE(layer.IsShown());
 }
 
+TEST_F(TutorialManagerTest, EntryPointsCalledAfterTheManagerIsGoneDoNothing) {
+  manager_.reset();
+  buttons_.clear();
+  EXPECT_NO_THROW(overlay_->StartTutorial(0));  // stages whose entry points name the manager
+  overlay::OverlaySettings settings = overlay::ReadSettings(
+      R"({"Languages": ["en"], "Tutorials": [{"Stages": [{"Name": "S", "OnEnter": ["ActiveDrawButton"], "Advance": "Script"}]}]})");
+  overlay_->SetSettings(settings);
+  overlay_->StartTutorial(0);
+  EXPECT_TRUE(buttons_.empty());
+}
+
 TEST_F(TutorialManagerTest, OverlayEventsAndEntryPointsAreBoundByName) {
   const auto& names = T::TutorialManager::EntryPointNames();
   EXPECT_EQ(names.size(), 19u);
