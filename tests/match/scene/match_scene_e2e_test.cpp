@@ -65,9 +65,11 @@ TEST_F(MatchSceneE2E, ShowsBothPlayersAtTheMatchStart) {
 TEST_F(MatchSceneE2E, PlaysASoloMatchToItsResultAndGoesHome) {
   DialogRecorder dialogs(harness);
   Player player(harness);
+  std::set<std::string> notices;  // refusals or reconnecting: none expected
   Expect(
       [&] {
         dialogs.Sample();
+        if (harness.Visible(P::ActionNotice)) notices.insert(harness.TextOf(P::ActionNotice));
         player.Act();
         return harness.Visible(P::MatchResultPanel) && !::Common::CommandQueue::Instance().IsPlaying();
       },
@@ -75,6 +77,7 @@ TEST_F(MatchSceneE2E, PlaysASoloMatchToItsResultAndGoesHome) {
   if (::testing::Test::HasFailure()) std::printf("the player: %s\n", player.Describe().c_str());
   EXPECT_TRUE(player.leveledUp);
   EXPECT_TRUE(player.cast);
+  EXPECT_TRUE(notices.empty()) << ::testing::PrintToString(notices);
   EXPECT_GT(player.draws, 0);
   EXPECT_GT(player.stays, 0);
 
