@@ -161,6 +161,17 @@ TEST(MatchSceneLanguages, EveryShownTextFitsInEnglishAndJapanese) {
   Orvane::Scripts::Common::Localization::ResetInstance();
 }
 
+// Opened with no match described, the screen offers the way home instead of a dead end.
+TEST(MatchSceneWithoutAMatch, OffersTheWayHome) {
+  MatchHarness harness{{.Width = 270, .Height = 480}};
+  harness.StartBackend();
+  GlobalVariables::SetMatchInfo(std::nullopt);
+  harness.OpenMatchScene();
+  ASSERT_TRUE(harness.RunUntil([&] { return harness.Visible(P::AlertPanel); })) << harness.LastFailure();
+  ASSERT_TRUE(harness.Tap(P::AlertButton));
+  ASSERT_TRUE(harness.RunUntil([&] { return harness.ScreenName() == "HomeScene"; })) << harness.LastFailure();
+}
+
 TEST_F(MatchSceneE2E, RetiringFromTheMenuShowsTheLostMatch) {
   Expect([&] { return harness.Tappable(P::DrawButton); }, "the first turn");
   ASSERT_TRUE(harness.Tap(P::MenuButton));
