@@ -52,7 +52,15 @@ void OnlineMatchController::Start() {
   BindCharacterDetailPanel();
   BindSettingsPanel();
   Scripts::Common::LogoPanel* logo = OnlineMatchPanel->LogoPanelBefore.Get();
-  tween::Sequence move = logo->StartMoving(*OnlineMatchPanel->LogoPanelAfter);
+  // The logo's move onto its place, in its parent's space: the page may scroll while it runs (a
+  // move to a world position fixed when it starts would leave the logo behind).
+  ui::Node& target = *OnlineMatchPanel->LogoPanelAfter;
+  ui::Node& logoNode = logo->GetNode();
+  const float ownWidth = logoNode.GetRect().w;
+  const float scale = ownWidth > 0 ? target.GetRect().w / ownWidth : 1.0f;
+  tween::Sequence move;
+  move.Append(tween::DOLocalMove(logoNode, target.GetLocalPosition(), 0.5));
+  move.Join(tween::DOScale(logoNode, scale, 0.5));
   move.AppendCallback([logo] { logo->StartRotatingCard(); });
   move.SetLink(*logo);
   ::Common::CommandQueue::Instance().Enqueue(move);
@@ -123,7 +131,7 @@ void OnlineMatchController::Bind() {
       .AddTo(_compositeDisposable);
   clicks(*player.EditNameButton, [this] {
     auto& p = *OnlineMatchPanel->MatchPlayerPanel;
-    p.DisplayedNamePanel->SetActive(false);
+    p.ShowEditing(true);
     p.SetEditErrorMessage(ValidateName(p.InputField->GetText()));
     p.InputField->Focus();
   });
@@ -147,7 +155,7 @@ void OnlineMatchController::Bind() {
       .Subscribe(guard([this](const std::string& name) {
         LoadingPanel->StopRotating();
         auto& p = *OnlineMatchPanel->MatchPlayerPanel;
-        p.DisplayedNamePanel->SetActive(true);
+        p.ShowEditing(false);
         p.DisplayedNameText->SetText(name);
         p.InputField->SetTextWithoutNotify(name);
         p.SetEditErrorMessage(std::nullopt);
@@ -312,7 +320,7 @@ void OnlineMatchController::EndEditing() {
 
 void OnlineMatchController::CancelEditing() {
   auto& p = *OnlineMatchPanel->MatchPlayerPanel;
-  p.DisplayedNamePanel->SetActive(true);
+  p.ShowEditing(false);
   p.InputField->SetTextWithoutNotify(_viewModel->UserName.Value());
   p.SetEditErrorMessage(std::nullopt);
 }

@@ -83,6 +83,12 @@ void MatchPlayerPanel::SetEditErrorMessage(const std::optional<std::string>& mes
   DoneEditingButton->SetInteractable(!message.has_value());
 }
 
+void MatchPlayerPanel::ShowEditing(bool editing) {
+  DisplayedNamePanel->SetActive(!editing);
+  DoneEditingButton->GetNode().SetActive(editing);
+  if (!editing) EditErrorText->GetNode().SetActive(false);
+}
+
 void MatchPlayerPanel::SetAvatarImage(const std::string& avatarImageName) { AvatarImage->SetAvatarImage(avatarImageName); }
 
 // ---- AvatarSelector
@@ -154,10 +160,17 @@ tween::Sequence MatchWaitingPanel::makeTextSequence(const std::string& statusTex
   return sequence;
 }
 
-void MatchWaitingPanel::Animate(const std::string& text, bool retry, bool cancel) {
-  if (_textSequence.IsValid()) _textSequence.Kill();
+void MatchWaitingPanel::ShowButtons(bool retry, bool cancel) {
   RetryButton->GetNode().SetActive(retry);
   CancelButton->GetNode().SetActive(cancel);
+  // A lone Cancel sits in the middle; with Retry the two share the row.
+  ui::Node& node = CancelButton->GetNode();
+  node.SetAnchoredPosition({retry ? -200.0f : 0.0f, node.GetAnchoredPosition().y});
+}
+
+void MatchWaitingPanel::Animate(const std::string& text, bool retry, bool cancel) {
+  if (_textSequence.IsValid()) _textSequence.Kill();
+  ShowButtons(retry, cancel);
   GetNode().SetActive(true);
   _textSequence = makeTextSequence(text);
   _textSequence.Play();
@@ -169,8 +182,7 @@ void MatchWaitingPanel::StartCancelingMatch() { Animate(CancelingText, false, fa
 
 void MatchWaitingPanel::ShowRetry() {
   if (_textSequence.IsValid()) _textSequence.Pause();
-  RetryButton->GetNode().SetActive(true);
-  CancelButton->GetNode().SetActive(true);
+  ShowButtons(true, true);
   GetNode().SetActive(true);
   StatusText->SetText(Localization::Get("homeCouldNotJoinMatch"));
 }
@@ -276,8 +288,12 @@ void CharacterSelectorPanel::Initialize(const std::vector<Entities::CharacterEnt
     card.CanvasGroup = *look.Group;
     for (auto* text : look.Names) card.NameTexts.emplace_back(text);
     card.Button = look.Node->AddComponent<ui::Button>();
+    // The spell list drawn smaller, so its cells fit the narrow card.
+    constexpr float kSpellScale = 0.7f;
     ui::Node& spells = look.Node->AddChild("Spells");
-    spells.Stretch(24, 90, 24, 120);
+    spells.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    spells.Place({0, -15}, {(kCardSize.x - 48) / kSpellScale, (kCardSize.y - 210) / kSpellScale});
+    spells.SetLocalScale({kSpellScale, kSpellScale, 1});
     card.SpellListPanel = Match::Spells::Inventory::Views::SpellListPanel::Create(spells, "SpellListPanel");
     auto& detail = ButtonPanel::Create(node, "DetailButtonPanel", {280, 110}, ButtonPanel::ColorTypes::White,
                                        Localization::Get("homeCharacterDetail"), ButtonPanel::RoundTypes::Both, 40);
@@ -478,7 +494,7 @@ MatchPlayerPanel& BuildPlayerPanel(ui::Node& page) {
   error.GetNode().Place({60, 140}, {400, 70});
   panel.EditErrorText = error;
   // The done button and the error belong to editing: they show while the displayed name hides.
-  done.GetNode().SetActive(true);
+  done.GetNode().SetActive(false);
 
   // The rating.
   auto& ratingLabel = AddText(node, "RatingLabel", 40, OrvaneColor::ButtonGray, ui::Text::HAlign::Left);

@@ -52,6 +52,8 @@ class MatchPlayerPanel : public ui::Component {
   // without one.
   void SetEditErrorMessage(const std::optional<std::string>& message);
   void SetAvatarImage(const std::string& avatarImageName);
+  // Editing: the name field with the done button; else the displayed name with its edit button.
+  void ShowEditing(bool editing);
 
  protected:
   void Start() override;
@@ -98,6 +100,7 @@ class MatchWaitingPanel : public ui::Component {
 
  private:
   void Animate(const std::string& text, bool retry, bool cancel);
+  void ShowButtons(bool retry, bool cancel);
   tween::Sequence _textSequence;
 };
 
