@@ -178,6 +178,8 @@ void BotPlayer::ScheduleDecision() {
   if (_decisionPending) return;
   _decisionPending = true;
   if (_policy.ThinkSeconds > 0) {
+    if (_phase == GamePhase::Progress && _isMyTurn && !_retired)
+      spdlog::debug("bot: my turn; thinking for {} s", _policy.ThinkSeconds);
     std::weak_ptr<int> alive = _alive;
     _thinkTimer = rx::Timer(_policy.ThinkSeconds).Subscribe([this, alive](long) {
       if (!alive.expired() && !Done()) Decide();

@@ -3,15 +3,17 @@
 // two bots against an orvane-server process that is killed and restarted in the middle of a match.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "server/game/install.hpp"
 #include "tests/app/bot/bot_process.hpp"
+#include "tests/server/core/support/server_process.hpp"
 #include "tests/server/core/support/test_server.hpp"
 
 namespace {
@@ -47,14 +49,17 @@ class BotServer {
   int _bots = 0;
 };
 
-// The JSON line a bot prints for its match; fails the test after a bounded wait.
+// The JSON line a bot prints for its match (log lines read along are skipped); fails the test
+// after a bounded wait.
 json ResultLine(BotProcess& bot) {
-  const auto line = bot.ReadLine(90s);
-  if (!line) {
-    ADD_FAILURE() << "the bot printed no result";
-    return json();
+  for (;;) {
+    const auto line = bot.ReadLine(90s);
+    if (!line) {
+      ADD_FAILURE() << "the bot printed no result";
+      return json();
+    }
+    if (!line->empty() && line->front() == '{') return json::parse(*line);
   }
-  return json::parse(*line);
 }
 
 bool IsResult(const json& line) {
@@ -169,45 +174,40 @@ TEST(OrvaneBot, AServerRestartMidMatchCostsNeitherPlayerTheMatch) {
     std::ofstream out(config);
     out << json{{"game", {{"NextGameDelaySeconds", 0.3}}}}.dump();
   }
-  const std::vector<std::string> serverArgs = {"--data-dir", (dir.Path() / "data").string(), "--config", config.string()};
-  auto withPort = [&](const std::string& port, const char* logLevel) {
-    std::vector<std::string> args = serverArgs;
-    args.insert(args.end(), {"--port", port, "--log-level", logLevel});
-    return args;
+  auto serverArgs = [&](const std::string& port) {
+    return std::vector<std::string>{"--data-dir", (dir.Path() / "data").string(), "--config", config.string(),
+                                    "--port", port, "--log-level", "warn"};
   };
-  // The first server's log names each request, so the test sees the match under way.
-  auto server = std::make_unique<BotProcess>(ORVANE_SERVER_BIN, withPort("0", "debug"), true);
-  std::string port;
-  while (port.empty()) {
-    const auto line = server->ReadLine(10s);
-    ASSERT_TRUE(line) << "the server did not start";
-    if (const auto at = line->find("listening on 127.0.0.1:"); at != std::string::npos) port = line->substr(at + 23);
-  }
-  const std::string address = "http://127.0.0.1:" + port;
-  auto botArgs = [&](int n, const char* seed) {
-    return std::vector<std::string>{"--server", address, "--user-file", (dir.Path() / ("bot-" + std::to_string(n) + ".json")).string(),
-                                    "--mode", "online", "--seed", seed, "--think", "0.2", "--match-timeout", "120",
-                                    "--log-level", "error"};
+  auto server = std::make_unique<srvtest::ServerProcess>(ORVANE_SERVER_BIN, serverArgs("0"));
+  const std::string port = std::to_string(server->WaitListening());
+  auto botArgs = [&](int n, const char* seed, const char* logLevel) {
+    return std::vector<std::string>{"--server", "http://127.0.0.1:" + port, "--user-file",
+                                    (dir.Path() / ("bot-" + std::to_string(n) + ".json")).string(), "--mode", "online",
+                                    "--seed", seed, "--think", "0.3", "--match-timeout", "120", "--log-level", logLevel};
   };
-  BotProcess a(ORVANE_BOT_BIN, botArgs(1, "5"));
-  BotProcess b(ORVANE_BOT_BIN, botArgs(2, "6"));
-  // A few actions of the match accepted: it is under way.
-  int actions = 0;
-  while (actions < 3) {
-    const auto line = server->ReadLine(60s);
+  // The first bot's log tells when its turn has come and it is thinking: the action it is about
+  // to send meets the dead server.
+  BotProcess a(ORVANE_BOT_BIN, botArgs(1, "5", "debug"), true);
+  BotProcess b(ORVANE_BOT_BIN, botArgs(2, "6", "error"));
+  int turns = 0;
+  while (turns < 3) {
+    const auto line = a.ReadLine(60s);
     ASSERT_TRUE(line) << "no match got under way";
-    if (line->find("path=/functions/v1_game") != std::string::npos && line->find("status=200") != std::string::npos)
-      ++actions;
+    if (line->find("bot: my turn; thinking") != std::string::npos) ++turns;
   }
-  server->Kill();
+  server->Kill(SIGKILL);
   server.reset();
-  // The outage itself: the bots are on their own meanwhile.
-  std::this_thread::sleep_for(3s);
-  BotProcess restarted(ORVANE_SERVER_BIN, withPort(port, "warn"));
-  ASSERT_TRUE(restarted.ReadLine(10s)) << "the server did not start again";
+  // The outage itself: the bots are on their own meanwhile (the first one's log is read on, so
+  // that its pipe never fills).
+  const auto back = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < back) a.ReadLine(50ms);
+  srvtest::ServerProcess restarted(ORVANE_SERVER_BIN, serverArgs(port));
+  ASSERT_EQ(std::to_string(restarted.WaitListening()), port);
 
   const json la = ResultLine(a);
   const json lb = ResultLine(b);
+  while (a.ReadLine(1s)) {
+  }
   EXPECT_EQ(a.Wait(30s), 0) << la;
   EXPECT_EQ(b.Wait(30s), 0) << lb;
   EXPECT_EQ(la.value("matchPath", "a"), lb.value("matchPath", "b"));
@@ -217,8 +217,8 @@ TEST(OrvaneBot, AServerRestartMidMatchCostsNeitherPlayerTheMatch) {
     EXPECT_TRUE(line["reason"].is_null()) << line;
     EXPECT_EQ(line.value("forceEnds", -1), 0) << line;
   }
-  // The outage was met by spaced retries of the calls it caught.
-  EXPECT_GE(la.value("retries", 0) + lb.value("retries", 0), 1) << la << lb;
+  // The action sent into the outage was retried, spaced, until the server was back.
+  EXPECT_GE(la.value("retries", 0), 1) << la;
 }
 
 }  // namespace
