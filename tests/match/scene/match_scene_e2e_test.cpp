@@ -60,6 +60,18 @@ TEST_F(MatchSceneE2E, ShowsBothPlayersAtTheMatchStart) {
   EXPECT_EQ(harness.TextOf(P::OpponentNameText), "Apprentice");
   EXPECT_FALSE(harness.TextOf(P::PlayerRatingText).empty());
   EXPECT_TRUE(harness.OverflowingTexts().empty()) << ::testing::PrintToString(harness.OverflowingTexts());
+  // The menu and log buttons sit in the opponent's band clear of everything the band shows (the
+  // speech bubble too, shown or not).
+  for (const char* button : {P::MenuButton, P::ActionLogButton}) {
+    const ui::Rect b = harness.Automation().Require(button).GetWorldBounds();
+    for (const char* other : {"AvatarImage", "LevelPanel", "HealthBar", "SpeechPanel"}) {
+      const ui::Rect o =
+          harness.Automation().Require(std::string("PlayersLayer/Players/OpponentPanel/") + other).GetWorldBounds();
+      EXPECT_TRUE(b.Intersect(o).Empty()) << button << " overlaps " << other;
+    }
+    const ui::Rect timer = harness.Automation().Require("PlayersLayer/Players/TimeLimitPanel").GetWorldBounds();
+    EXPECT_TRUE(b.Intersect(timer).Empty()) << button << " overlaps the time limit";
+  }
 }
 
 TEST_F(MatchSceneE2E, PlaysASoloMatchToItsResultAndGoesHome) {
