@@ -274,19 +274,12 @@ std::string MatchHarness::FindShown(const std::string& under, const std::string&
 
 bool MatchHarness::Tap(const std::string& path) { return _automation->Tap(path).reached; }
 
-// Known overflows of the card area, left out until it is mended: the goal caption's box has a
-// negative width, and a two-digit centre number is wider than the card's face.
-bool KnownOverflow(const std::string& path) {
-  return path.ends_with("/GoalPlate/Caption") || path.ends_with("/CardFront/CenterNumber");
-}
-
 std::vector<std::string> MatchHarness::OverflowingTexts() const {
   std::vector<std::string> out;
   ui::Node& root = _app->GetStage().GetScreenRoot();
   for (ui::Text* text : root.GetComponentsInChildren<ui::Text>()) {
     if (text->GetText().empty()) continue;
     const std::string path = text->GetNode().GetPath();
-    if (KnownOverflow(path)) continue;
     if (!Visible(path.substr(path.find('/') + 1))) continue;
     const ui::TextLayout& layout = text->GetLayout();
     const ui::Rect rect = text->GetNode().GetRect();
