@@ -20,7 +20,30 @@ const std::shared_ptr<const std::string>& Event::Body::Sse() const {
   return _sse;
 }
 
+namespace {
+
+// The records of the top-level node `key` with the stored value `value`: one per child when it is an
+// object, else the node itself.
+void AddRecords(std::vector<RowOp>& ops, const std::string& key, const json& value) {
+  if (value.is_object()) {
+    for (const auto& [child, v] : value.items()) ops.push_back({RowOp::Kind::Put, key + "/" + child, v.dump()});
+  } else if (!value.is_null()) {
+    ops.push_back({RowOp::Kind::Put, key, value.dump()});
+  }
+}
+
+void AddRootRecords(std::vector<RowOp>& ops, const json& tree) {
+  if (tree.is_object()) {
+    for (const auto& [key, v] : tree.items()) AddRecords(ops, key, v);
+  } else if (!tree.is_null()) {
+    ops.push_back({RowOp::Kind::Put, "", tree.dump()});
+  }
+}
+
+}  // namespace
+
 DatabaseImpl::DatabaseImpl(std::string name, Storage& storage) : _name(std::move(name)), _storage(storage) {
+  bool wholeNodes = false;  // rows of an earlier version: one per top-level node
   for (auto& [key, text] : _storage.LoadDatabase(_name)) {
     json value;
     try {
@@ -28,12 +51,21 @@ DatabaseImpl::DatabaseImpl(std::string name, Storage& storage) : _name(std::move
     } catch (const json::exception&) {
       throw StorageError("stored node " + _name + "/" + key + " is not valid JSON");
     }
-    if (key.empty()) {
-      _tree = std::move(value);
-    } else {
-      if (!_tree.is_object()) _tree = json::object();
-      _tree[key] = std::move(value);
+    Path path;
+    try {
+      path = ParsePath(key);
+    } catch (const TreeError&) {
+      throw StorageError("stored node " + _name + "/" + key + " has an invalid path");
     }
+    if (path.size() == 1 && value.is_object()) wholeNodes = true;
+    if (path.empty()) _tree = std::move(value);
+    else ApplyNode(_tree, path, 0, std::move(value));
+  }
+  if (wholeNodes) {
+    Change change{_name, {{RowOp::Kind::EraseAll, {}, {}}}};
+    AddRootRecords(change.Ops, _tree);
+    _storage.Commit(std::move(change));
+    Log().info("storage: database stored by record db={}", _name);
   }
 }
 
@@ -45,30 +77,71 @@ void DatabaseImpl::SetReaders(std::function<std::vector<std::string>(const json&
 }
 
 json DatabaseImpl::Read(const Path& path) const {
-  std::shared_lock lock(_mutex);
-  const json* node = FindNode(_tree, path);
-  return node ? ToClient(*node) : json();
+  json value;
+  std::uint64_t ticket;
+  {
+    std::shared_lock lock(_mutex);
+    const json* node = FindNode(_tree, path);
+    if (node) value = ToClient(*node);
+    ticket = TicketOf(path);
+  }
+  // Only committed values are handed out.
+  if (ticket) _storage.WaitCommitted(ticket);
+  return value;
 }
 
 json DatabaseImpl::Write(const Path& path, const json& value, const WriteCheck& check) {
   json stored = ToStored(value, path.size());
   json result;
+  std::uint64_t ticket = 0;
   {
     std::unique_lock lock(_mutex);
-    result = WriteLocked(path, std::move(stored), check);
+    result = WriteLocked(path, std::move(stored), check, ticket);
   }
-  Drain();
+  Finish(ticket);
   return result;
 }
 
 void DatabaseImpl::Update(const Path& path, const std::function<json(const json&)>& fn) {
+  std::uint64_t ticket = 0;
   {
     std::unique_lock lock(_mutex);
     const json* node = FindNode(_tree, path);
     json next = fn(node ? ToClient(*node) : json());
-    WriteLocked(path, ToStored(next, path.size()), nullptr);
+    WriteLocked(path, ToStored(next, path.size()), nullptr, ticket);
+  }
+  Finish(ticket);
+}
+
+void DatabaseImpl::Finish(std::uint64_t ticket) {
+  try {
+    if (ticket) _storage.WaitCommitted(ticket);
+  } catch (...) {
+    Drain();  // drops the values that were not stored
+    throw;
   }
   Drain();
+}
+
+std::uint64_t DatabaseImpl::TicketOf(const Path& path) const {
+  if (path.empty()) return _lastTicket;
+  auto it = _tickets.find(path[0]);
+  return std::max(_rootTicket, it == _tickets.end() ? std::uint64_t{0} : it->second);
+}
+
+void DatabaseImpl::NoteTicket(const Path& path, std::uint64_t ticket) {
+  _lastTicket = ticket;
+  if (path.empty()) {
+    _rootTicket = ticket;
+    _tickets.clear();
+    return;
+  }
+  _tickets[path[0]] = ticket;
+  if (_tickets.size() >= _pruneAt) {
+    for (auto it = _tickets.begin(); it != _tickets.end();)
+      it = _storage.State(it->second) == Storage::TicketState::Waiting ? std::next(it) : _tickets.erase(it);
+    _pruneAt = std::max<std::size_t>(4096, 2 * _tickets.size());
+  }
 }
 
 std::shared_ptr<const std::vector<std::string>> DatabaseImpl::ReadersAt(const Path& watchPath) const {
@@ -105,63 +178,75 @@ void DatabaseImpl::QueueDescendants(const TrieNode& node, Path& at, const json* 
     const json* a = Child(after, key);
     if (Same(b, a)) continue;
     at.push_back(key);
-    if (child->Watchers && !child->Watchers->empty()) out.push_back({MakeEvent(*child, at, a), child->Watchers});
+    if (child->Watchers && !child->Watchers->empty()) out.push_back({0, MakeEvent(*child, at, a), child->Watchers});
     else child->Current.reset();
     QueueDescendants(*child, at, b, a, out);
     at.pop_back();
   }
 }
 
-json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& check) {
+json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& check, std::uint64_t& ticket) {
   const json* current = FindNode(_tree, path);
   const bool unchanged = current ? *current == stored : stored.is_null();
   json result = ToClient(stored);
 
-  json before;  // the old root (root write) or the old top-level node
   if (path.empty()) {
     if (check) throw WriteRefused("the root cannot be written");
-    if (unchanged) return result;
-    std::vector<std::pair<std::string, std::string>> rows;
-    if (stored.is_object()) {
-      for (const auto& [key, child] : stored.items()) rows.emplace_back(key, child.dump());
-    } else if (!stored.is_null()) {
-      rows.emplace_back("", stored.dump());
-    }
-    _storage.PutRoot(_name, rows);
-    before = std::move(_tree);
-    _tree = std::move(stored);
+  } else if (check) {
+    const json* oldTop = FindNode(_tree, Path{path[0]});
+    json after = oldTop ? *oldTop : json();
+    ApplyNode(after, path, 1, stored);
+    if (after.is_object() && after.empty()) after = nullptr;
+    if (auto refusal = check(oldTop ? ToClient(*oldTop) : json(), ToClient(after))) throw WriteRefused(*refusal);
+  }
+  if (unchanged) {
+    ticket = TicketOf(path);  // answered once the value it matches is committed
+    return result;
+  }
+  _storage.CheckWritable();
+
+  // The old value is kept only where listeners below the node need it to tell what changed.
+  const TrieNode* below = &_trie;
+  for (const auto& key : path) {
+    auto it = below->Children.find(key);
+    below = it == below->Children.end() ? nullptr : it->second.get();
+    if (!below) break;
+  }
+  json before;
+  if (below && !below->Children.empty() && current) before = *current;
+
+  // The change happens in place: its cost is that of the written node, not of its top-level node.
+  ApplyNode(_tree, path, 0, std::move(stored));
+  if (_tree.is_object() && _tree.empty()) _tree = nullptr;
+
+  // Only the records under the written node are rewritten.
+  Change change{_name, {}};
+  if (path.empty()) {
+    change.Ops.push_back({RowOp::Kind::EraseAll, {}, {}});
+    AddRootRecords(change.Ops, _tree);
   } else {
     const std::string& key = path[0];
-    const json* oldTop = FindNode(_tree, Path{key});
-    if (check) {
-      json after = oldTop ? *oldTop : json();
-      ApplyNode(after, path, 1, stored);
-      if (after.is_object() && after.empty()) after = nullptr;
-      if (auto refusal = check(oldTop ? ToClient(*oldTop) : json(), ToClient(after))) throw WriteRefused(*refusal);
+    change.Ops.push_back({RowOp::Kind::Erase, "", {}});
+    change.Ops.push_back({RowOp::Kind::Erase, key, {}});
+    if (path.size() == 1) {
+      change.Ops.push_back({RowOp::Kind::EraseBelow, key, {}});
+      if (const json* top = FindNode(_tree, path)) AddRecords(change.Ops, key, *top);
+    } else {
+      const Path record{key, path[1]};
+      std::string recordKey = key + "/" + path[1];
+      if (const json* node = FindNode(_tree, record)) change.Ops.push_back({RowOp::Kind::Put, std::move(recordKey), node->dump()});
+      else change.Ops.push_back({RowOp::Kind::Erase, std::move(recordKey), {}});
     }
-    if (unchanged) return result;
-    json newTop = oldTop ? *oldTop : json();
-    ApplyNode(newTop, path, 1, std::move(stored));
-    if (newTop.is_object() && newTop.empty()) newTop = nullptr;
-    _storage.PutChild(_name, key, newTop.is_null() ? std::nullopt : std::optional<std::string>(newTop.dump()));
-    if (!_tree.is_object()) _tree = json::object();
-    auto it = _tree.find(key);
-    if (it != _tree.end()) {
-      before = std::move(*it);
-      if (newTop.is_null()) _tree.erase(it);
-      else *it = std::move(newTop);
-    } else if (!newTop.is_null()) {
-      _tree[key] = std::move(newTop);
-    }
-    if (_tree.empty()) _tree = nullptr;
   }
+  ticket = _storage.Enqueue(std::move(change));
+  NoteTicket(path, ticket);
 
   // The node, its ancestors and its changed descendants get their new whole value.
   std::vector<Pending> items;
   const TrieNode* t = &_trie;
   Path at;
   for (std::size_t depth = 0;; ++depth) {
-    if (t->Watchers && !t->Watchers->empty()) items.push_back({MakeEvent(*t, at, FindNode(_tree, at)), t->Watchers});
+    if (t->Watchers && !t->Watchers->empty()) items.push_back({0, MakeEvent(*t, at, FindNode(_tree, at)), t->Watchers});
     else t->Current.reset();
     if (depth == path.size()) break;
     auto it = t->Children.find(path[depth]);
@@ -172,18 +257,18 @@ json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
     t = it->second.get();
     at.push_back(path[depth]);
   }
-  if (t) {
-    const json* oldAt = path.empty() ? (before.is_null() ? nullptr : &before) : FindNode(before, path, 1);
-    QueueDescendants(*t, at, oldAt, FindNode(_tree, path), items);
-  }
-  Queue(std::move(items));
+  if (t) QueueDescendants(*t, at, before.is_null() ? nullptr : &before, FindNode(_tree, path), items);
+  Queue(std::move(items), ticket);
   return result;
 }
 
-void DatabaseImpl::Queue(std::vector<Pending>&& items) {
+void DatabaseImpl::Queue(std::vector<Pending>&& items, std::uint64_t ticket) {
   if (items.empty()) return;
   std::lock_guard lock(_deliveryMutex);
-  for (auto& item : items) _pending.push_back(std::move(item));
+  for (auto& item : items) {
+    item.Ticket = ticket;
+    _pending.push_back(std::move(item));
+  }
 }
 
 void DatabaseImpl::DeliverTo(Watcher& watcher, const Event& event) const {
@@ -200,9 +285,13 @@ void DatabaseImpl::Drain() {
   std::unique_lock lock(_deliveryMutex);
   if (_draining) return;
   _draining = true;
+  // Values go out in change order, each once its change is committed; those of a failed commit never.
   while (!_pending.empty()) {
+    const auto state = _pending.front().Ticket ? _storage.State(_pending.front().Ticket) : Storage::TicketState::Committed;
+    if (state == Storage::TicketState::Waiting) break;  // its writer drains it after the commit
     Pending item = std::move(_pending.front());
     _pending.pop_front();
+    if (state == Storage::TicketState::Failed) continue;
     lock.unlock();
     // Listeners with a shard get their values from one task per shard; the others right here. Each
     // listener stays in one shard, whose tasks run in order, so its values keep the change order.
@@ -245,9 +334,10 @@ std::size_t DatabaseImpl::AddWatcher(const Path& path, std::shared_ptr<Watcher> 
     }
     auto first = std::make_shared<const Event>(t->Current, ReadersAt(path));
     std::vector<Pending> items;
-    items.push_back({std::move(first), std::make_shared<const std::vector<std::shared_ptr<Watcher>>>(
-                                           std::vector<std::shared_ptr<Watcher>>{std::move(watcher)})});
-    Queue(std::move(items));
+    items.push_back({0, std::move(first), std::make_shared<const std::vector<std::shared_ptr<Watcher>>>(
+                                              std::vector<std::shared_ptr<Watcher>>{std::move(watcher)})});
+    // The current value goes out once it is committed.
+    Queue(std::move(items), TicketOf(path));
   }
   Drain();
   return id;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -110,7 +111,8 @@ class DatabaseImpl {
     return f(node ? ToClient(*node) : nlohmann::json());
   }
   // Replaces the node at `path` with `value` (client form; null deletes) after `check` (may be null)
-  // accepts it; stores it, then queues the values for the listeners. Returns the stored value in
+  // accepts it; hands its records to the store and, once they are committed (outside the lock, many
+  // writes in one commit), delivers the values to the listeners. Returns the stored value in
   // client form. Throws TreeError (bad value), WriteRefused (check) or StorageError (nothing changed).
   nlohmann::json Write(const Path& path, const nlohmann::json& value, const WriteCheck& check = nullptr);
   // Atomic read-modify-write of the node at `path`.
@@ -139,6 +141,7 @@ class DatabaseImpl {
     mutable std::shared_ptr<const Event::Body> Current;
   };
   struct Pending {
+    std::uint64_t Ticket = 0;  // the store's ticket of the change; delivered once that is committed
     std::shared_ptr<const srv::Event> Event;
     std::shared_ptr<const std::vector<std::shared_ptr<Watcher>>> Targets;
   };
@@ -147,14 +150,21 @@ class DatabaseImpl {
     std::shared_ptr<srv::Watcher> Watcher;
   };
 
-  nlohmann::json WriteLocked(const Path& path, nlohmann::json stored, const WriteCheck& check);
+  // Applies the write to the tree and hands its records to the store; returns the store's ticket
+  // (0 when nothing changed) through `ticket`.
+  nlohmann::json WriteLocked(const Path& path, nlohmann::json stored, const WriteCheck& check, std::uint64_t& ticket);
+  // Waits for `ticket` (if any), then delivers what is committed; rethrows a failed commit.
+  void Finish(std::uint64_t ticket);
+  // The ticket a read of `path` must wait for: the last change of its top-level node or of the root.
+  std::uint64_t TicketOf(const Path& path) const;
+  void NoteTicket(const Path& path, std::uint64_t ticket);
   std::shared_ptr<const std::vector<std::string>> ReadersAt(const Path& watchPath) const;
   // The event of the changed node `node` at `watchPath` (its stored value `stored`, null when absent),
   // which becomes the node's current value.
   std::shared_ptr<const Event> MakeEvent(const TrieNode& node, const Path& watchPath, const nlohmann::json* stored) const;
   void QueueDescendants(const TrieNode& node, Path& at, const nlohmann::json* before, const nlohmann::json* after,
                         std::vector<Pending>& out) const;
-  void Queue(std::vector<Pending>&& items);
+  void Queue(std::vector<Pending>&& items, std::uint64_t ticket);
   void DeliverTo(Watcher& watcher, const Event& event) const;
 
   const std::string _name;
@@ -166,6 +176,12 @@ class DatabaseImpl {
   std::unordered_map<std::size_t, Registration> _registrations;
   std::size_t _nextId = 1;
   std::function<std::vector<std::string>(const nlohmann::json&)> _readersOf;
+  // The store's ticket of the last change of each top-level node (and of the root), so that a read
+  // answers only committed values; entries already committed are dropped now and then.
+  std::unordered_map<std::string, std::uint64_t> _tickets;
+  std::uint64_t _rootTicket = 0;
+  std::uint64_t _lastTicket = 0;
+  std::size_t _pruneAt = 4096;
 
   std::mutex _deliveryMutex;  // guards the delivery queue; taken under _mutex, never the other way round
   std::deque<Pending> _pending;

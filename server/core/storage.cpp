@@ -52,18 +52,34 @@ Storage::Storage(const std::filesystem::path& file, bool fullSync) {
     _db = nullptr;
     throw;
   }
+  if (sqlite3_open_v2(file.c_str(), &_reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    std::string msg = _reader ? sqlite3_errmsg(_reader) : "out of memory";
+    sqlite3_close(_reader);
+    sqlite3_close(_db);
+    _db = _reader = nullptr;
+    throw StorageError("cannot open " + file.string() + ": " + msg);
+  }
+  sqlite3_busy_timeout(_reader, 5000);
   // Replaces SQLite's own checkpoint-on-commit.
   sqlite3_wal_hook(_db, &Storage::OnWalCommit, this);
+  _committer = std::thread([this] { RunCommits(); });
   _checkpointer = std::thread([this, file] { RunCheckpoints(file); });
 }
 
 Storage::~Storage() {
+  {
+    std::lock_guard lock(_queueMutex);
+    _stopCommits = true;
+  }
+  _queueWake.notify_all();
+  if (_committer.joinable()) _committer.join();  // commits what is queued first
   {
     std::lock_guard lock(_checkpointMutex);
     _stopping = true;
   }
   _checkpointWake.notify_all();
   if (_checkpointer.joinable()) _checkpointer.join();
+  sqlite3_close(_reader);
   sqlite3_close(_db);
 }
 
@@ -145,22 +161,29 @@ sqlite3_stmt* Storage::Prepare(const char* sql) {
   return s;
 }
 
+sqlite3_stmt* Storage::PrepareRead(const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(_reader, sql, -1, &s, nullptr) != SQLITE_OK)
+    throw StorageError(std::string("storage: prepare: ") + sqlite3_errmsg(_reader));
+  return s;
+}
+
 std::vector<std::string> Storage::DatabaseNames() {
-  std::lock_guard lock(_mutex);
-  Statement st{Prepare("SELECT DISTINCT db FROM nodes ORDER BY db")};
+  std::lock_guard lock(_readMutex);
+  Statement st{PrepareRead("SELECT DISTINCT db FROM nodes ORDER BY db")};
   std::vector<std::string> out;
   while (sqlite3_step(st.s) == SQLITE_ROW) out.push_back(Column(st.s, 0));
   return out;
 }
 
 std::vector<std::pair<std::string, std::string>> Storage::LoadDatabase(std::string_view db) {
-  std::lock_guard lock(_mutex);
-  Statement st{Prepare("SELECT key, value FROM nodes WHERE db = ?1 ORDER BY key")};
+  std::lock_guard lock(_readMutex);
+  Statement st{PrepareRead("SELECT key, value FROM nodes WHERE db = ?1 ORDER BY key")};
   Bind(st.s, 1, db);
   std::vector<std::pair<std::string, std::string>> out;
   int rc;
   while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) out.emplace_back(Column(st.s, 0), Column(st.s, 1));
-  if (rc != SQLITE_DONE) Fail("storage: load");
+  if (rc != SQLITE_DONE) throw StorageError(std::string("storage: load: ") + sqlite3_errmsg(_reader));
   return out;
 }
 
@@ -188,42 +211,107 @@ void Step(sqlite3* db, sqlite3_stmt* s) {
 }  // namespace
 
 void Storage::PutChild(std::string_view db, std::string_view key, const std::optional<std::string>& json) {
-  std::lock_guard lock(_mutex);
-  Transaction(_db, [&] {
-    Statement del{Prepare("DELETE FROM nodes WHERE db = ?1 AND (key = ?2 OR key = '')")};
-    Bind(del.s, 1, db);
-    Bind(del.s, 2, key);
-    Step(_db, del.s);
-    if (json) {
-      Statement ins{Prepare("INSERT INTO nodes (db, key, value) VALUES (?1, ?2, ?3)")};
-      Bind(ins.s, 1, db);
-      Bind(ins.s, 2, key);
-      Bind(ins.s, 3, *json);
-      Step(_db, ins.s);
-    }
-  });
+  Change change{std::string(db), {}};
+  change.Ops.push_back({RowOp::Kind::Erase, "", {}});
+  change.Ops.push_back({RowOp::Kind::Erase, std::string(key), {}});
+  change.Ops.push_back({RowOp::Kind::EraseBelow, std::string(key), {}});
+  if (json) change.Ops.push_back({RowOp::Kind::Put, std::string(key), *json});
+  Commit(std::move(change));
 }
 
-void Storage::PutRoot(std::string_view db, const std::vector<std::pair<std::string, std::string>>& rows) {
-  std::lock_guard lock(_mutex);
+std::uint64_t Storage::Enqueue(Change change) {
+  std::lock_guard lock(_queueMutex);
+  if (_failedFrom) throw StorageError("storage: " + _failure);
+  _queue.push_back(std::move(change));
+  const std::uint64_t ticket = ++_lastTicket;
+  _queueWake.notify_one();
+  return ticket;
+}
+
+void Storage::WaitCommitted(std::uint64_t ticket) {
+  std::unique_lock lock(_queueMutex);
+  _committedWake.wait(lock, [&] { return _committed >= ticket; });
+  if (_failedFrom && ticket >= _failedFrom) throw StorageError("storage: " + _failure);
+}
+
+Storage::TicketState Storage::State(std::uint64_t ticket) {
+  std::lock_guard lock(_queueMutex);
+  if (_committed < ticket) return TicketState::Waiting;
+  return _failedFrom && ticket >= _failedFrom ? TicketState::Failed : TicketState::Committed;
+}
+
+void Storage::CheckWritable() {
+  std::lock_guard lock(_queueMutex);
+  if (_failedFrom) throw StorageError("storage: " + _failure);
+}
+
+std::uint64_t Storage::LastTicket() {
+  std::lock_guard lock(_queueMutex);
+  return _lastTicket;
+}
+
+void Storage::Commit(Change change) { WaitCommitted(Enqueue(std::move(change))); }
+
+void Storage::RunCommits() {
+  std::vector<Change> batch;
+  std::unique_lock lock(_queueMutex);
+  for (;;) {
+    _queueWake.wait(lock, [this] { return !_queue.empty() || _stopCommits; });
+    if (_queue.empty()) break;  // stopping, and everything is committed
+    batch.swap(_queue);
+    const std::uint64_t last = _lastTicket;
+    const std::uint64_t first = last - batch.size() + 1;
+    lock.unlock();
+    std::string failure;
+    try {
+      std::lock_guard writer(_mutex);
+      ApplyLocked(batch);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    batch.clear();
+    lock.lock();
+    if (!failure.empty() && !_failedFrom) {
+      // The changes of this batch were not stored. Later ones are refused too, since they may build
+      // on these; the server then answers every write with an error until it restarts.
+      _failedFrom = first;
+      _failure = failure;
+    }
+    _committed = last;
+    _committedWake.notify_all();
+  }
+}
+
+void Storage::ApplyLocked(const std::vector<Change>& batch) {
   Transaction(_db, [&] {
-    Statement del{Prepare("DELETE FROM nodes WHERE db = ?1")};
-    Bind(del.s, 1, db);
-    Step(_db, del.s);
-    Statement ins{Prepare("INSERT INTO nodes (db, key, value) VALUES (?1, ?2, ?3)")};
-    for (const auto& [key, value] : rows) {
-      sqlite3_reset(ins.s);
-      Bind(ins.s, 1, db);
-      Bind(ins.s, 2, key);
-      Bind(ins.s, 3, value);
-      Step(_db, ins.s);
+    Statement put{Prepare("INSERT OR REPLACE INTO nodes (db, key, value) VALUES (?1, ?2, ?3)")};
+    Statement erase{Prepare("DELETE FROM nodes WHERE db = ?1 AND key = ?2")};
+    // Keys never hold '/', so the rows below "k" are exactly those from "k/" up to "k0" ('0' follows '/').
+    Statement below{Prepare("DELETE FROM nodes WHERE db = ?1 AND key >= ?2 || '/' AND key < ?2 || '0'")};
+    Statement all{Prepare("DELETE FROM nodes WHERE db = ?1")};
+    for (const Change& change : batch) {
+      for (const RowOp& op : change.Ops) {
+        sqlite3_stmt* s = nullptr;
+        switch (op.What) {
+          case RowOp::Kind::Put: s = put.s; break;
+          case RowOp::Kind::Erase: s = erase.s; break;
+          case RowOp::Kind::EraseBelow: s = below.s; break;
+          case RowOp::Kind::EraseAll: s = all.s; break;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        Bind(s, 1, change.Db);
+        if (op.What != RowOp::Kind::EraseAll) Bind(s, 2, op.Key);
+        if (op.What == RowOp::Kind::Put) Bind(s, 3, op.Value);
+        Step(_db, s);
+      }
     }
   });
 }
 
 std::vector<Storage::UserRow> Storage::LoadUsers() {
-  std::lock_guard lock(_mutex);
-  Statement st{Prepare("SELECT uid, valid_since FROM users")};
+  std::lock_guard lock(_readMutex);
+  Statement st{PrepareRead("SELECT uid, valid_since FROM users")};
   std::vector<UserRow> out;
   while (sqlite3_step(st.s) == SQLITE_ROW) out.push_back({Column(st.s, 0), sqlite3_column_int64(st.s, 1)});
   return out;
@@ -245,8 +333,8 @@ void Storage::InsertUser(std::string_view uid, std::int64_t createdAt, std::stri
 }
 
 std::optional<std::string> Storage::FindRefreshToken(std::string_view refreshHash) {
-  std::lock_guard lock(_mutex);
-  Statement st{Prepare("SELECT uid FROM refresh_tokens WHERE hash = ?1 AND revoked = 0")};
+  std::lock_guard lock(_readMutex);
+  Statement st{PrepareRead("SELECT uid FROM refresh_tokens WHERE hash = ?1 AND revoked = 0")};
   Bind(st.s, 1, refreshHash);
   if (sqlite3_step(st.s) == SQLITE_ROW) return Column(st.s, 0);
   return std::nullopt;

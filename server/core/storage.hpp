@@ -23,9 +23,32 @@ struct StorageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One SQLite file. Every call is thread-safe (one connection behind a mutex) and each change is one
-// transaction, committed before the call returns. The write-ahead log is checkpointed by a thread of
-// its own on a second connection, so that no write waits for a checkpoint's disk flush.
+// One row change of a database's stored records.
+struct RowOp {
+  enum class Kind {
+    Put,         // write the row Key with Value
+    Erase,       // delete the row Key
+    EraseBelow,  // delete every row whose key starts with Key + "/"
+    EraseAll,    // delete every row of the database
+  };
+  Kind What = Kind::Put;
+  std::string Key;
+  std::string Value;
+};
+
+// One change of one database: row operations applied in order, all in one transaction.
+struct Change {
+  std::string Db;
+  std::vector<RowOp> Ops;
+};
+
+// One SQLite file. Every call is thread-safe. A database node is stored as records: one row per node at
+// depth 2 ("matchId/field", "users/uid"), or at a shallower depth where the value there is not an object,
+// so that a change rewrites only the records it touches. Changes are committed by a thread of their own,
+// many together in one transaction (group commit): Enqueue hands one over and gives its ticket,
+// WaitCommitted waits until it is on disk. Lookups of refresh tokens use a connection of their own, so
+// they never wait for a commit. The write-ahead log is checkpointed by a further thread and connection,
+// so that no commit waits for a checkpoint's disk flush.
 class Storage {
  public:
   // Opens or creates the file. `fullSync` makes every commit wait for the disk (survives power loss);
@@ -37,12 +60,27 @@ class Storage {
 
   // Names of the databases that have stored nodes.
   std::vector<std::string> DatabaseNames();
-  // The stored rows of one database: (top-level key, JSON text); the key "" holds a scalar root.
+  // The stored rows of one database: (the node's path "a/b", JSON text); the key "" holds a scalar root.
+  // A file of an earlier version holds one row per top-level node; its rows read the same way.
   std::vector<std::pair<std::string, std::string>> LoadDatabase(std::string_view db);
-  // Replaces one top-level child of `db` (nullopt deletes it); also drops a scalar root row.
+
+  // Queues `change` for the next group commit and returns its ticket (tickets grow in queue order).
+  // Throws StorageError once a commit has failed: the store then takes no more changes.
+  std::uint64_t Enqueue(Change change);
+  // Waits until the change with `ticket` is committed; throws StorageError when its commit failed.
+  void WaitCommitted(std::uint64_t ticket);
+  enum class TicketState { Waiting, Committed, Failed };
+  TicketState State(std::uint64_t ticket);
+  // Throws StorageError once a commit has failed.
+  void CheckWritable();
+  // The ticket of the last change handed over (0 before the first).
+  std::uint64_t LastTicket();
+  // Enqueue and wait.
+  void Commit(Change change);
+
+  // Replaces the node `key` of `db` (a top-level key or a record path "a/b"; nullopt deletes it and
+  // everything below it); also drops a scalar root row. Committed before it returns.
   void PutChild(std::string_view db, std::string_view key, const std::optional<std::string>& json);
-  // Replaces the whole database `db` with `rows` (key, JSON text).
-  void PutRoot(std::string_view db, const std::vector<std::pair<std::string, std::string>>& rows);
 
   struct UserRow {
     std::string Uid;
@@ -59,13 +97,31 @@ class Storage {
  private:
   void Exec(const char* sql);
   sqlite3_stmt* Prepare(const char* sql);
+  sqlite3_stmt* PrepareRead(const char* sql);  // on the reading connection
   [[noreturn]] void Fail(const char* what);
 
   static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
   void RunCheckpoints(std::filesystem::path file);
+  void RunCommits();
+  void ApplyLocked(const std::vector<Change>& batch);
 
-  std::mutex _mutex;
+  std::mutex _mutex;  // guards the writing connection
   sqlite3* _db = nullptr;
+
+  std::mutex _readMutex;  // guards the reading connection
+  sqlite3* _reader = nullptr;
+
+  std::mutex _queueMutex;  // guards the commit queue and the tickets
+  std::condition_variable _queueWake;
+  std::condition_variable _committedWake;
+  std::vector<Change> _queue;
+  std::uint64_t _lastTicket = 0;
+  std::uint64_t _committed = 0;
+  std::uint64_t _failedFrom = 0;  // the first ticket of a failed commit; 0 while none failed
+  std::string _failure;
+  bool _stopCommits = false;
+  std::thread _committer;
+
   int _walFrames = 0;  // frames in the write-ahead log after the last commit; guarded by _mutex
 
   std::mutex _checkpointMutex;

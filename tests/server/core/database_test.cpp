@@ -5,6 +5,9 @@
 #include "tests/server/core/support/test_server.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
 
 #include <mutex>
 #include <thread>
@@ -225,6 +228,94 @@ TEST_F(DatabaseTest, AThrowingUpdateChangesNothing) {
   db.Write("m", 1);
   EXPECT_THROW(db.Update("m", [](const json&) -> json { throw std::runtime_error("no"); }), std::runtime_error);
   EXPECT_EQ(db.Read("m"), 1);
+}
+
+// Opens the store's file on a connection of the test's own.
+struct RawFile {
+  explicit RawFile(const std::filesystem::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+  }
+  ~RawFile() { sqlite3_close(db); }
+  void Exec(const std::string& sql) { EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db); }
+  // The number of rows of `name` and the length of its longest value.
+  std::pair<int, int> Rows(const std::string& name) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*), max(length(value)) FROM nodes WHERE db = ?1", -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    std::pair<int, int> out;
+    if (sqlite3_step(s) == SQLITE_ROW) out = {sqlite3_column_int(s, 0), sqlite3_column_int(s, 1)};
+    sqlite3_finalize(s);
+    return out;
+  }
+  sqlite3* db = nullptr;
+};
+
+// A commit that cannot reach the disk (another connection holds the file's write lock) keeps its own
+// writer waiting, and nothing else: the same database's other nodes are still read, and refresh tokens
+// still looked up, while it waits. (Writes used to hold the database's lock until their commit ended.)
+TEST_F(DatabaseTest, AWriteWaitingForTheDiskStallsNeitherOtherNodesNorSignIn) {
+  auto& db = dbs->Get("matches");
+  db.Write("m2", {{"Turn", 1}});
+  RawFile other(dir.Path() / "store.db");
+  other.Exec("BEGIN IMMEDIATE");
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    EXPECT_NO_THROW(db.Write("m1", {{"Turn", 7}}));
+    written = true;
+  });
+  while (storage->State(storage->LastTicket()) != Storage::TicketState::Waiting || storage->LastTicket() < 2)
+    std::this_thread::yield();
+  EXPECT_EQ(db.Read("m2/Turn"), 1);
+  EXPECT_EQ(storage->FindRefreshToken("no such token"), std::nullopt);
+  EXPECT_EQ(dbs->Get("ranking").Read(""), nullptr);
+  EXPECT_FALSE(written);  // still waiting for the disk, so not yet acknowledged
+  other.Exec("ROLLBACK");
+  writer.join();
+  EXPECT_EQ(db.Read("m1/Turn"), 7);
+}
+
+// Thousands of records in one top-level node (the service keeps its running matches so): each is its
+// own row, so a change rewrites one small row, and all of them come back after a restart.
+TEST_F(DatabaseTest, ThousandsOfRecordsAreStoredOneARowAndSurviveAReopen) {
+  constexpr int kMatches = 3000;
+  auto& db = dbs->Get("match-states");
+  const json state = {{"State", {{"Deck", json::array({1, 2, 3, 4, 5, 6, 7, 8})}, {"Turn", 0}}}, {"Type", "matches"}};
+  for (int i = 0; i < kMatches; ++i) db.Write("matches/m" + std::to_string(i), state);
+  db.Write("matches/m17/State/Turn", 3);
+  db.Write("matches/m18", nullptr);
+  Open();
+  auto& reopened = dbs->Get("match-states");
+  const json all = reopened.Read("matches");
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(kMatches - 1));
+  EXPECT_EQ(reopened.Read("matches/m17/State/Turn"), 3);
+  EXPECT_EQ(reopened.Read("matches/m2999"), state);
+  EXPECT_TRUE(reopened.Read("matches/m18").is_null());
+  RawFile raw(dir.Path() / "store.db");
+  const auto [rows, longest] = raw.Rows("match-states");
+  EXPECT_EQ(rows, kMatches - 1);
+  EXPECT_LT(longest, 200);
+}
+
+// A file of the earlier layout (one row per top-level node) is read whole and rewritten as records.
+TEST_F(DatabaseTest, AFileWithOneRowPerTopLevelNodeIsReadAndConverted) {
+  dbs.reset();
+  storage.reset();
+  {
+    RawFile raw(dir.Path() / "store.db");
+    raw.Exec("CREATE TABLE IF NOT EXISTS nodes (db TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,"
+             " PRIMARY KEY (db, key)) WITHOUT ROWID");
+    raw.Exec(R"(INSERT INTO nodes VALUES ('users', 'users', '{"u1": {"Name": "a"}, "u2": {"Name": "b"}}'),)"
+             R"( ('users', 'count', '2'), ('ranking', '', '"x"'))");
+  }
+  Open();
+  EXPECT_EQ(dbs->Get("users").Read(""), json::parse(R"({"users": {"u1": {"Name": "a"}, "u2": {"Name": "b"}}, "count": 2})"));
+  EXPECT_EQ(dbs->Get("ranking").Read(""), "x");
+  dbs->Get("users").Write("users/u2/Name", "c");
+  Open();
+  EXPECT_EQ(dbs->Get("users").Read("users"), json::parse(R"({"u1": {"Name": "a"}, "u2": {"Name": "c"}})"));
+  RawFile raw(dir.Path() / "store.db");
+  EXPECT_EQ(raw.Rows("users").first, 3);
 }
 
 }  // namespace

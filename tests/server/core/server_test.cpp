@@ -16,6 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace srvtest {
 namespace {
 
@@ -95,6 +99,85 @@ TEST(ServerProcess, AcknowledgedDataSurvivesSigkillAndAListenerSeesItAfterTheRes
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(listener.WaitClosed());
+}
+
+// Many players write their liveness entries at once, so the server commits them in groups; it is killed
+// in the middle. After the restart every entry holds the last value its writer had acknowledged, or
+// the one it was sending when the server died.
+TEST(ServerProcess, AKillDuringGroupCommitsLosesNoAcknowledgedWrite) {
+  TempDir dir;
+  const auto data = dir.Path() / "data";
+  constexpr int kMatches = 12;
+  struct Player {
+    Tokens Token;
+    std::string Match;
+    int Index = 0;
+  };
+  std::vector<Player> players;
+  {
+    TestServer seed([&](srv::ServerOptions& o) { o.DataDir = data; });
+    for (int m = 0; m < kMatches; ++m) {
+      const std::string id = "m" + std::to_string(m);
+      Tokens a = seed.SignUp(), b = seed.SignUp();
+      seed.Db("matches").Write(id, {{"Users", {{{"Id", a.Uid}}, {{"Id", b.Uid}}}}});
+      seed.Db("connection-check").Write(id, json::array({{{"userId", a.Uid}, {"isAlive", true}}, {{"userId", b.Uid}, {"isAlive", true}}}));
+      players.push_back({a, id, 0});
+      players.push_back({b, id, 1});
+    }
+  }
+  // The k-th value a player writes into its own entry (the other entry is left as it is seen).
+  const char* keys[] = {"", "matchSpeechCheckingCards", "matchSpeechCheckingSpells"};
+  auto entry = [&](const Player& p, int k) {
+    return json{{"userId", p.Token.Uid}, {"isAlive", k % 2 == 0}, {"StatusMessageKey", keys[k % 3]}};
+  };
+  const std::vector<std::string> args = {"--data-dir", data.string(), "--port", "0", "--log-level", "error"};
+  std::vector<int> acknowledged(players.size(), -1);  // the last k answered 200
+  std::vector<int> sending(players.size(), -1);
+  std::mutex progress;
+  std::atomic<int> total{0};
+  {
+    ServerProcess server(args);
+    const auto port = server.WaitListening();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      writers.emplace_back([&, i] {
+        HttpClient client(port);
+        client.Timeout = std::chrono::milliseconds(2000);
+        const Player& p = players[i];
+        for (int k = 0; !stop; ++k) {
+          {
+            std::lock_guard lock(progress);
+            sending[i] = k;
+          }
+          HttpResult r;
+          try {
+            r = client.Put("connection-check", p.Match + "/" + std::to_string(p.Index), entry(p, k), p.Token.IdToken);
+          } catch (const std::exception&) {
+            return;  // the server is gone
+          }
+          if (r.Status != 200) return;
+          std::lock_guard lock(progress);
+          acknowledged[i] = k;
+          ++total;
+        }
+      });
+    }
+    while (total < 3000) std::this_thread::yield();
+    EXPECT_TRUE(WIFSIGNALED(server.Kill(SIGKILL)));
+    stop = true;
+    for (auto& t : writers) t.join();
+  }
+  ServerProcess second(args);
+  HttpClient client(second.WaitListening());
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const Player& p = players[i];
+    const json stored = client.Get("connection-check", p.Match + "/" + std::to_string(p.Index), p.Token.IdToken).Json();
+    ASSERT_GE(acknowledged[i], 0);
+    const bool ok = stored == entry(p, acknowledged[i]) || stored == entry(p, sending[i]);
+    EXPECT_TRUE(ok) << "player " << i << " acknowledged " << acknowledged[i] << " sending " << sending[i] << " stored " << stored.dump();
+  }
+  EXPECT_EQ(second.Kill(SIGTERM), 0);
 }
 
 // A server whose open-file limit is far below --max-connections: connections past what the limit
