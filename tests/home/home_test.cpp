@@ -127,6 +127,10 @@ TEST_F(HomeScreen, AMadeSoloMatchEntersTheMatchScreenAsPlayerZero) {
 TEST_F(HomeScreen, AFailedSoloMatchMakingHidesTheOverlayAndOffersRetry) {
   // A difficulty the backend does not know: the call is refused.
   Open({Difficulty("nonexistent", "Nowhere", 1, false, true)});
+  auto* solo = Stage().FindComponent<Orvane::Scripts::Home::Solo::SoloController>();
+  ASSERT_NE(solo, nullptr);
+  int failures = 0;
+  solo->GetViewModel()->SingleMatchFailed.AsObservable().Subscribe([&failures](const std::string&) { ++failures; });
   Tap(Paths::DifficultyCell("nonexistent"));
   ASSERT_TRUE(RunUntil([&] { return Shown(Paths::Alert); }, "the failure alert"));
   Automation().AdvanceTime(1);
@@ -135,9 +139,9 @@ TEST_F(HomeScreen, AFailedSoloMatchMakingHidesTheOverlayAndOffersRetry) {
   EXPECT_EQ(Text(std::string(Paths::AlertLeftButton) + "/Base/Label"), "Close");
   // Retry asks again (and fails again); Close leaves the home screen usable.
   Tap(Paths::AlertRightButton);
-  EXPECT_FALSE(Shown(Paths::Alert));
-  EXPECT_TRUE(Shown(Paths::MakingSoloMatch));
-  ASSERT_TRUE(RunUntil([&] { return Shown(Paths::Alert); }, "the failure alert again"));
+  ASSERT_TRUE(RunUntil([&] { return failures == 2 && Shown(Paths::Alert); }, "the second failure"));
+  Automation().AdvanceTime(1);
+  EXPECT_FALSE(Shown(Paths::MakingSoloMatch));
   Tap(Paths::AlertLeftButton);
   EXPECT_FALSE(Shown(Paths::Alert));
   EXPECT_EQ(Screen(), "HomeScene");
