@@ -4,6 +4,8 @@
 //   WriteToEventLatency/K/L    1,000 writes per second spread over K nodes with L listeners each: the
 //                              delay from each write to each of its events.
 //   FunctionRoundTrip          callable-function round trips per second on loopback (keep-alive).
+//   DurableWrites/threads:W    writes acknowledged per second with W writers, each through a function
+//                              that writes a node of its own (committed before the answer).
 //   WritesWithIdleListeners/N  writes per second to one node (one client writing as fast as it can,
 //                              each write acknowledged) while N listeners of that node read nothing.
 // Delays use CLOCK_MONOTONIC, which both processes share.
@@ -383,8 +385,19 @@ void FunctionRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Writes acknowledged per second with as many writers as threads, each calling a function that writes
+// a node of its own and answers once the write is committed.
+void DurableWrites(benchmark::State& state) {
+  static std::string token = SignUp();
+  BlockingClient client;
+  const std::string body = R"({"data":{"path":"w)" + std::to_string(state.thread_index()) + R"("}})";
+  for (auto _ : state) benchmark::DoNotOptimize(client.Post("/functions/bench_write_one", body, token));
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(DurableWrites)->Threads(1)->Threads(16)->Threads(64)->UseRealTime()->MinTime(2);
 BENCHMARK(ListenersOnOneNode)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WriteToEventLatency)->Args({500, 2})->Args({1, 100})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FunctionRoundTrip)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();

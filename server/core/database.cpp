@@ -178,7 +178,7 @@ void DatabaseImpl::QueueDescendants(const TrieNode& node, Path& at, const json* 
     const json* a = Child(after, key);
     if (Same(b, a)) continue;
     at.push_back(key);
-    if (child->Watchers && !child->Watchers->empty()) out.push_back({0, MakeEvent(*child, at, a), child->Watchers});
+    if (!child->List.empty()) out.push_back({0, MakeEvent(*child, at, a), child->Watchers()});
     else child->Current.reset();
     QueueDescendants(*child, at, b, a, out);
     at.pop_back();
@@ -246,7 +246,7 @@ json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
   const TrieNode* t = &_trie;
   Path at;
   for (std::size_t depth = 0;; ++depth) {
-    if (t->Watchers && !t->Watchers->empty()) items.push_back({0, MakeEvent(*t, at, FindNode(_tree, at)), t->Watchers});
+    if (!t->List.empty()) items.push_back({0, MakeEvent(*t, at, FindNode(_tree, at)), t->Watchers()});
     else t->Current.reset();
     if (depth == path.size()) break;
     auto it = t->Children.find(path[depth]);
@@ -321,10 +321,9 @@ std::size_t DatabaseImpl::AddWatcher(const Path& path, std::shared_ptr<Watcher> 
       if (!child) child = std::make_unique<TrieNode>();
       t = child.get();
     }
-    auto list = t->Watchers ? std::make_shared<std::vector<std::shared_ptr<Watcher>>>(*t->Watchers)
-                            : std::make_shared<std::vector<std::shared_ptr<Watcher>>>();
-    list->push_back(watcher);
-    t->Watchers = std::move(list);
+    t->Index.emplace(watcher.get(), t->List.size());
+    t->List.push_back(watcher);
+    t->Snapshot.reset();
     id = _nextId++;
     _registrations.emplace(id, Registration{path, watcher});
     // The first value is the node's current one, shared with every listener that came since it changed.
@@ -361,17 +360,24 @@ void DatabaseImpl::RemoveWatcher(std::size_t id) {
     chain.emplace_back(t, key);
     t = it->second.get();
   }
-  if (t->Watchers) {
-    auto list = std::make_shared<std::vector<std::shared_ptr<Watcher>>>();
-    list->reserve(t->Watchers->size());
-    for (const auto& w : *t->Watchers)
-      if (w != removed) list->push_back(w);
-    t->Watchers = list->empty() ? nullptr : std::move(list);
+  if (auto at = t->Index.find(removed.get()); at != t->Index.end()) {
+    const std::size_t slot = at->second;
+    t->Index.erase(at);
+    if (slot + 1 != t->List.size()) {
+      t->List[slot] = std::move(t->List.back());
+      t->Index[t->List[slot].get()] = slot;
+    }
+    t->List.pop_back();
+    t->Snapshot.reset();
+    if (t->List.empty()) {
+      t->List.shrink_to_fit();
+      t->Index = {};
+    }
   }
   // Drop trie nodes that hold nothing any more, deepest first.
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     auto& slot = it->first->Children[it->second];
-    if (slot->Watchers || !slot->Children.empty()) break;
+    if (!slot->List.empty() || !slot->Children.empty()) break;
     it->first->Children.erase(it->second);
   }
   lock.unlock();

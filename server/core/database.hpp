@@ -135,8 +135,17 @@ class DatabaseImpl {
  private:
   struct TrieNode {
     std::map<std::string, std::unique_ptr<TrieNode>, std::less<>> Children;
-    // Copy-on-write list, so a delivery can hold a snapshot without the lock.
-    std::shared_ptr<const std::vector<std::shared_ptr<Watcher>>> Watchers;
+    // The node's listeners, in no particular order (removal swaps the last into the gap), and where
+    // each one is; adding or removing one costs the same whatever their number.
+    std::vector<std::shared_ptr<Watcher>> List;
+    std::unordered_map<const Watcher*, std::size_t> Index;
+    // The list as deliveries hold it outside the lock: copied at the first change after the list
+    // changed, and shared by every change until it changes again.
+    mutable std::shared_ptr<const std::vector<std::shared_ptr<Watcher>>> Snapshot;
+    const std::shared_ptr<const std::vector<std::shared_ptr<Watcher>>>& Watchers() const {
+      if (!Snapshot) Snapshot = std::make_shared<const std::vector<std::shared_ptr<Watcher>>>(List);
+      return Snapshot;
+    }
     // The node's value as last handed out, while it is unchanged: new listeners share it.
     mutable std::shared_ptr<const Event::Body> Current;
   };
