@@ -2,11 +2,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/record/record.hpp"
 
 namespace Orvane::Scripts::User {
+
+// The user's online match that is still running (told by the lookup to a client that starts again
+// during it): its database, its path and the user's index in it.
+struct RunningMatchEntity {
+  std::string MatchType;
+  std::string MatchPath;
+  int32_t UserIndex = 0;
+  friend bool operator==(const RunningMatchEntity&, const RunningMatchEntity&) = default;
+};
+ORVANE_RECORD(RunningMatchEntity, MatchType, MatchPath, UserIndex)
 
 struct UserEntity {
   std::string Id;               // the signed-in backend user's id
@@ -15,9 +26,11 @@ struct UserEntity {
   int32_t Gold = 0;             // shown in the home header
   bool DidTutorial = false;     // the user has completed the tutorial
   std::string AvatarImageName;  // avatar picture key
+  // Only in the lookup's answer, and only while the user's online match runs.
+  std::optional<RunningMatchEntity> RunningMatch = std::nullopt;
   friend bool operator==(const UserEntity&, const UserEntity&) = default;
 };
-ORVANE_RECORD(UserEntity, Id, Name, Rating, Gold, DidTutorial, AvatarImageName)
+ORVANE_RECORD(UserEntity, Id, Name, Rating, Gold, DidTutorial, AvatarImageName, RunningMatch)
 
 // One row of the ranking (the "ranking" database's root is a list of these, in display order).
 struct RankingUserEntity {

@@ -3,6 +3,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/net/errors.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/stage.hpp"
 #include "shell/common/command_queue.hpp"
@@ -65,6 +66,10 @@ void OnlineMatchController::Start() {
   move.SetLink(*logo);
   ::Common::CommandQueue::Instance().Enqueue(move);
   AlertPanel->Hide();
+  if (OfferRunningMatchOnStart) {
+    OfferRunningMatchOnStart = false;
+    CheckRunningMatch();
+  }
   if (auto* sound = Scripts::Common::SoundManager::Instance()) sound->PlayBGM(Scripts::Common::BGMType::Opening);
 }
 
@@ -365,6 +370,40 @@ void OnlineMatchController::ShowFailure(const LobbyFailure& failure, std::functi
         ButtonPanel::ColorTypes::Red);
   }
   AlertPanel->SetMessageAndActions(std::nullopt, failure.Message, CancelAction(std::move(cancel)), right);
+  AlertPanel->Show();
+}
+
+void OnlineMatchController::CheckRunningMatch() {
+  const tween::Liveness alive = TweenLiveness();
+  _viewModel->UserModel.Lookup()
+      .ObserveOnMainThread()
+      .Subscribe(
+          [this, alive](const User::UserEntity& user) {
+            if (alive.expired() || !user.RunningMatch) return;
+            if (user.RunningMatch->MatchType != ViewModel::MatchName || user.RunningMatch->MatchPath.empty()) return;
+            OfferRunningMatch(*user.RunningMatch);
+          },
+          [](std::exception_ptr error) {
+            spdlog::warn("online lobby: could not ask for a running match: {}",
+                         error ? net::ErrorText(error) : "unknown failure");
+          })
+      .AddTo(_compositeDisposable);
+}
+
+void OnlineMatchController::OfferRunningMatch(const User::RunningMatchEntity& running) {
+  const tween::Liveness alive = TweenLiveness();
+  AlertPanel->SetMessageAndActions(
+      Localization::Get("homeReturnToMatchTitle"), Localization::Get("homeReturnToMatch"), CancelAction({}),
+      AlertAction(
+          Localization::Get("homeReturnToMatchYes"),
+          [this, alive, running] {
+            if (alive.expired()) return;
+            AlertPanel->Hide();
+            Scripts::Common::GlobalVariables::SetMatchInfo(
+                Scripts::Common::MatchInfoEntity::OnlineMatch(running.MatchPath, running.UserIndex));
+            LoadScene(MatchSceneName);
+          },
+          ButtonPanel::ColorTypes::Green));
   AlertPanel->Show();
 }
 

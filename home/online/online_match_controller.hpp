@@ -28,6 +28,10 @@ class OnlineMatchController : public ui::Component {
       "our great game with us!";
   // The community invite link (a setting; the game may replace it before the lobby opens).
   static inline std::string CommunityInviteUrl = "https://discord.gg/orvane";
+  // The first lobby of the process asks the backend whether an online match of the player still
+  // runs (the client was closed or killed during it) and offers to go back to it. Cleared once
+  // asked; set it again to ask again.
+  static inline bool OfferRunningMatchOnStart = true;
 
   ui::Ref<Views::OnlineMatchPanel> OnlineMatchPanel;
   ui::Ref<Scripts::Common::LoadingPanel> LoadingPanel;
@@ -64,6 +68,8 @@ class OnlineMatchController : public ui::Component {
   void BindSettingsPanel();
   void ShowFailure(const LobbyFailure& failure, std::function<void()> cancel, std::function<void()> retry);
   void ShowCommunity();
+  void CheckRunningMatch();
+  void OfferRunningMatch(const User::RunningMatchEntity& running);
   void LoadScene(const char* name);
 
   std::shared_ptr<ViewModel> _viewModel;

@@ -77,6 +77,8 @@ class Service : public std::enable_shared_from_this<Service> {
  private:
   // --- users.cpp
   nlohmann::json LookupUser(const srv::CallContext& c, const nlohmann::json& data);
+  // The user's started, unfinished online match ({"MatchType", "MatchPath", "UserIndex"}), or null.
+  nlohmann::json RunningMatchOf(const std::string& uid);
   nlohmann::json CompleteTutorial(const srv::CallContext& c, const nlohmann::json& data);
   nlohmann::json UpdateUserName(const srv::CallContext& c, const nlohmann::json& data);
   nlohmann::json UpdateAvatarImageName(const srv::CallContext& c, const nlohmann::json& data);

@@ -1,5 +1,6 @@
 // Users: records created at the first lookup, the tutorial flag, names, avatars and the ranking.
 #include <algorithm>
+#include <vector>
 
 #include "server/game/records.hpp"
 #include "server/game/service.hpp"
@@ -136,8 +137,27 @@ void Service::WriteRankingLocked() {
 
 json Service::LookupUser(const srv::CallContext& c, const json& data) {
   Params(data);
+  // A client that starts again while its online match runs is told of it, so it can go back.
+  json running = RunningMatchOf(c.Uid);
   std::lock_guard lock(_usersMutex);
-  return UserJson(UserLocked(c.Uid));
+  json user = UserJson(UserLocked(c.Uid));
+  if (!running.is_null()) user["RunningMatch"] = std::move(running);
+  return user;
+}
+
+json Service::RunningMatchOf(const std::string& uid) {
+  std::vector<RunPtr> runs;
+  {
+    std::lock_guard lock(_registryMutex);
+    for (const auto& [key, run] : _runs) runs.push_back(run);
+  }
+  for (const RunPtr& run : runs) {
+    std::lock_guard lock(run->Mutex);
+    if (!run->Online || !run->Started || run->Over) continue;
+    const int index = run->IndexOf(uid);
+    if (index >= 0) return {{"MatchType", run->Type}, {"MatchPath", run->Id}, {"UserIndex", index}};
+  }
+  return nullptr;
 }
 
 json Service::CompleteTutorial(const srv::CallContext& c, const json& data) {

@@ -139,6 +139,7 @@ void LobbyTest::SetUp() {
   rx::MainLoop::Current().Reset();
   Orvane::Scripts::Common::UserPreferences::ResetInstance();
   Orvane::Scripts::Home::Online::UseOnlineLobby();
+  Orvane::Scripts::Home::Online::OnlineMatchController::OfferRunningMatchOnStart = false;
   OpenHome();
 }
 

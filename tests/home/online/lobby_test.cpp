@@ -3,7 +3,9 @@
 // time, cancelling, and the listeners' handling of queue and match values.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "shell/global/global_variables.hpp"
 #include "shell/localization/localization.hpp"
@@ -238,8 +240,31 @@ TEST_F(LobbyTest, TwoPlayersFindEachOtherAndTheMatchOpens) {
   EXPECT_EQ(info->MatchType, "matches");
   EXPECT_FALSE(info->MatchPath.empty());
   (void)queued;
-  // Leave the server clean for the other tests: both give the match up.
-  other.Call("v1_gameRetire", {{"matchType", "matches"}, {"matchPath", info->MatchPath}});
+
+  // A client started again while the match runs is offered to go back to it.
+  const auto match = *info;
+  GlobalVariables::SetMatchInfo(std::nullopt);
+  OnlineMatchController::OfferRunningMatchOnStart = true;
+  OpenHome();
+  auto& alert = *controller().AlertPanel;
+  ASSERT_TRUE(WaitFor([&] { return Shown(alert.GetNode()); }, "the running match's offer"));
+  EXPECT_EQ(alert.TitleText->GetText(), Localization::Get("homeReturnToMatchTitle"));
+  EXPECT_FALSE(OnlineMatchController::OfferRunningMatchOnStart);
+  automation().Tap(alert.RightButton->GetNode().GetPath());
+  ASSERT_TRUE(WaitFor([&] { return ScreenName() == "MatchScene"; }, "the match screen again"));
+  EXPECT_EQ(GlobalVariables::MatchInfo(), match);
+
+  // Once the match is over nothing is offered.
+  other.Call("v1_gameRetire", {{"matchType", "matches"}, {"matchPath", match.MatchPath}});
+  OnlineMatchController::OfferRunningMatchOnStart = true;
+  OpenHome();
+  Step(0.2);
+  ASSERT_TRUE(WaitFor([&] { return !OnlineMatchController::OfferRunningMatchOnStart; }, "the lobby"));
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    app().Frame(0);
+  }
+  EXPECT_FALSE(Shown(controller().AlertPanel->GetNode()));
 }
 
 // The opponent never joins: 11 virtual seconds after the join the match making is cancelled and
@@ -279,7 +304,7 @@ TEST_F(LobbyTest, SettingsReplayTheTutorial) {
   automation().Tap(lobby().SettingsButton->GetNode().GetPath());
   auto& settings = *lobby().SettingsPanel;
   ASSERT_TRUE(Shown(settings.GetNode()));
-  settings.TutorialButton->Button->Click();
+  automation().Tap(settings.TutorialButton->GetNode().GetPath());
   ASSERT_TRUE(WaitFor([&] { return ScreenName() == "TutorialScene"; }, "the tutorial"));
   EXPECT_EQ(GlobalVariables::MatchInfo(), Orvane::Scripts::Common::MatchInfoEntity::Tutorial());
 }
