@@ -62,17 +62,11 @@ Storage::Storage(const std::filesystem::path& file, bool fullSync) {
   sqlite3_busy_timeout(_reader, 5000);
   // Replaces SQLite's own checkpoint-on-commit.
   sqlite3_wal_hook(_db, &Storage::OnWalCommit, this);
-  _committer = std::thread([this] { RunCommits(); });
   _checkpointer = std::thread([this, file] { RunCheckpoints(file); });
 }
 
 Storage::~Storage() {
-  {
-    std::lock_guard lock(_queueMutex);
-    _stopCommits = true;
-  }
-  _queueWake.notify_all();
-  if (_committer.joinable()) _committer.join();  // commits what is queued first
+  if (LastTicket()) WaitCommitted(LastTicket(), /*rethrow=*/false);  // whatever is still queued
   {
     std::lock_guard lock(_checkpointMutex);
     _stopping = true;
@@ -223,15 +217,24 @@ std::uint64_t Storage::Enqueue(Change change) {
   std::lock_guard lock(_queueMutex);
   if (_failedFrom) throw StorageError("storage: " + _failure);
   _queue.push_back(std::move(change));
-  const std::uint64_t ticket = ++_lastTicket;
-  _queueWake.notify_one();
-  return ticket;
+  return ++_lastTicket;
 }
 
-void Storage::WaitCommitted(std::uint64_t ticket) {
+void Storage::WaitCommitted(std::uint64_t ticket, bool rethrow) {
   std::unique_lock lock(_queueMutex);
-  _committedWake.wait(lock, [&] { return _committed >= ticket; });
-  if (_failedFrom && ticket >= _failedFrom) throw StorageError("storage: " + _failure);
+  // The first waiter to find no commit running commits everything queued, for itself and the others
+  // (group commit); the rest wait for it. A lone writer so commits on its own thread, with no hand-off.
+  while (_committed < ticket) {
+    if (_committing || _queue.empty()) {
+      _committedWake.wait(lock);
+      continue;
+    }
+    _committing = true;
+    CommitQueuedLocked(lock);
+    _committing = false;
+    _committedWake.notify_all();
+  }
+  if (rethrow && _failedFrom && ticket >= _failedFrom) throw StorageError("storage: " + _failure);
 }
 
 Storage::TicketState Storage::State(std::uint64_t ticket) {
@@ -252,34 +255,29 @@ std::uint64_t Storage::LastTicket() {
 
 void Storage::Commit(Change change) { WaitCommitted(Enqueue(std::move(change))); }
 
-void Storage::RunCommits() {
+void Storage::CommitQueuedLocked(std::unique_lock<std::mutex>& lock) {
   std::vector<Change> batch;
-  std::unique_lock lock(_queueMutex);
-  for (;;) {
-    _queueWake.wait(lock, [this] { return !_queue.empty() || _stopCommits; });
-    if (_queue.empty()) break;  // stopping, and everything is committed
-    batch.swap(_queue);
-    const std::uint64_t last = _lastTicket;
-    const std::uint64_t first = last - batch.size() + 1;
-    lock.unlock();
-    std::string failure;
-    try {
-      std::lock_guard writer(_mutex);
-      ApplyLocked(batch);
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-    batch.clear();
-    lock.lock();
-    if (!failure.empty() && !_failedFrom) {
-      // The changes of this batch were not stored. Later ones are refused too, since they may build
-      // on these; the server then answers every write with an error until it restarts.
-      _failedFrom = first;
-      _failure = failure;
-    }
-    _committed = last;
-    _committedWake.notify_all();
+  batch.swap(_queue);
+  const std::uint64_t last = _lastTicket;
+  const std::uint64_t first = last - batch.size() + 1;
+  lock.unlock();
+  std::string failure;
+  try {
+    std::lock_guard writer(_mutex);
+    ApplyLocked(batch);
+  } catch (const std::exception& e) {
+    failure = e.what();
+    if (failure.empty()) failure = "commit failed";
   }
+  batch.clear();
+  lock.lock();
+  if (!failure.empty() && !_failedFrom) {
+    // The changes of this batch were not stored. Later ones are refused too, since they may build on
+    // these; the server then answers every write with an error until it restarts.
+    _failedFrom = first;
+    _failure = failure;
+  }
+  _committed = last;
 }
 
 void Storage::ApplyLocked(const std::vector<Change>& batch) {

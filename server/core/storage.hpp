@@ -44,9 +44,9 @@ struct Change {
 
 // One SQLite file. Every call is thread-safe. A database node is stored as records: one row per node at
 // depth 2 ("matchId/field", "users/uid"), or at a shallower depth where the value there is not an object,
-// so that a change rewrites only the records it touches. Changes are committed by a thread of their own,
-// many together in one transaction (group commit): Enqueue hands one over and gives its ticket,
-// WaitCommitted waits until it is on disk. Lookups of refresh tokens use a connection of their own, so
+// so that a change rewrites only the records it touches. Changes are queued and committed many together
+// in one transaction (group commit) by whichever waiting writer finds no commit running: Enqueue hands
+// one over and gives its ticket, WaitCommitted waits until it is on disk. Lookups of refresh tokens use a connection of their own, so
 // they never wait for a commit. The write-ahead log is checkpointed by a further thread and connection,
 // so that no commit waits for a checkpoint's disk flush.
 class Storage {
@@ -67,8 +67,9 @@ class Storage {
   // Queues `change` for the next group commit and returns its ticket (tickets grow in queue order).
   // Throws StorageError once a commit has failed: the store then takes no more changes.
   std::uint64_t Enqueue(Change change);
-  // Waits until the change with `ticket` is committed; throws StorageError when its commit failed.
-  void WaitCommitted(std::uint64_t ticket);
+  // Waits until the change with `ticket` is committed (committing the queue itself when no other
+  // thread does); throws StorageError when its commit failed, unless `rethrow` is false.
+  void WaitCommitted(std::uint64_t ticket, bool rethrow = true);
   enum class TicketState { Waiting, Committed, Failed };
   TicketState State(std::uint64_t ticket);
   // Throws StorageError once a commit has failed.
@@ -102,7 +103,7 @@ class Storage {
 
   static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
   void RunCheckpoints(std::filesystem::path file);
-  void RunCommits();
+  void CommitQueuedLocked(std::unique_lock<std::mutex>& lock);  // _queueMutex held by `lock`
   void ApplyLocked(const std::vector<Change>& batch);
 
   std::mutex _mutex;  // guards the writing connection
@@ -112,15 +113,13 @@ class Storage {
   sqlite3* _reader = nullptr;
 
   std::mutex _queueMutex;  // guards the commit queue and the tickets
-  std::condition_variable _queueWake;
   std::condition_variable _committedWake;
   std::vector<Change> _queue;
   std::uint64_t _lastTicket = 0;
   std::uint64_t _committed = 0;
   std::uint64_t _failedFrom = 0;  // the first ticket of a failed commit; 0 while none failed
   std::string _failure;
-  bool _stopCommits = false;
-  std::thread _committer;
+  bool _committing = false;  // a waiter is committing the queue
 
   int _walFrames = 0;  // frames in the write-ahead log after the last commit; guarded by _mutex
 
