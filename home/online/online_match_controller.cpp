@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/net/errors.hpp"
+#include "platform/rx/main_loop.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/stage.hpp"
 #include "shell/common/command_queue.hpp"
@@ -129,8 +130,16 @@ void OnlineMatchController::Bind() {
       .Subscribe(guard([this](ui::KeyboardStatus status) {
         if (status == ui::KeyboardStatus::Done) {
           EndEditing();
-        } else if (status == ui::KeyboardStatus::Canceled || status == ui::KeyboardStatus::LostFocus) {
+        } else if (status == ui::KeyboardStatus::Canceled) {
           CancelEditing();
+        } else if (status == ui::KeyboardStatus::LostFocus) {
+          // A tap on the done button takes the focus first: cancel only when that tap (handled
+          // in this frame) did not end the editing.
+          const int edit = _editCount;
+          const tween::Liveness alive = TweenLiveness();
+          rx::MainLoop::Current().Post([this, alive, edit] {
+            if (!alive.expired() && edit == _editCount) CancelEditing();
+          });
         }
       }))
       .AddTo(_compositeDisposable);
@@ -319,6 +328,7 @@ void OnlineMatchController::CancelMatch() {
 }
 
 void OnlineMatchController::EndEditing() {
+  ++_editCount;
   LoadingPanel->StartRotateWithStatus("Saving your name");
   _viewModel->UpdateUserName(OnlineMatchPanel->MatchPlayerPanel->InputField->GetText());
 }

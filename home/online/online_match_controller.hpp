@@ -77,6 +77,7 @@ class OnlineMatchController : public ui::Component {
   int _afterJoinTimeLeft = 11;
   rx::CompositeDisposable _compositeDisposable;
   bool _cancelDueToTimeUpJoining = false;
+  int _editCount = 0;  // EndEditing calls so far
   ui::Ref<Scripts::Common::AvatarImage> _selectedAvatarImage;
 };
 
