@@ -9,8 +9,14 @@
 
 namespace Orvane::Scripts::Match::Common {
 
-MatchManagerObject::MatchManagerObject(std::shared_ptr<IMatchManager> manager) : _manager(std::move(manager)) {
-  if (auto* base = dynamic_cast<MatchManagerBase*>(_manager.get())) base->SetScreenName("the match screen");
+MatchManagerObject::MatchManagerObject(std::shared_ptr<IMatchManager> manager) : _manager(std::move(manager)) {}
+
+void MatchManagerObject::Awake() {
+  // A failing reaction to a snapshot is reported as the fault of the screen that holds the manager.
+  if (auto* base = dynamic_cast<MatchManagerBase*>(_manager.get())) {
+    const std::string& screen = GetStage().GetScreenName();
+    base->SetScreenName(screen.empty() ? "the match screen" : screen);
+  }
 }
 
 MatchManagerObject& MatchManagerObject::Create(ui::Node& parent, std::shared_ptr<IMatchManager> manager) {

@@ -32,6 +32,7 @@ class MatchManagerObject : public Scripts::Common::GenericSingleton<MatchManager
   const std::shared_ptr<IMatchManager>& SharedManager() const { return _manager; }
 
  protected:
+  void Awake() override;
   void OnDestroy() override;
 
  private:
