@@ -4,6 +4,7 @@
 //   WriteToEventLatency/K/L    1,000 writes per second spread over K nodes with L listeners each: the
 //                              delay from each write to each of its events.
 //   FunctionRoundTrip          callable-function round trips per second on loopback (keep-alive).
+//   SaveAmongRunningMatches/N  the store's part of a pairing: one match record saved among N others.
 //   DurableWrites/threads:W    writes acknowledged per second with W writers, each through a function
 //                              that writes a node of its own (committed before the answer).
 //   WritesWithIdleListeners/N  writes per second to one node (one client writing as fast as it can,
@@ -11,6 +12,8 @@
 // Delays use CLOCK_MONOTONIC, which both processes share.
 #include "server/core/log.hpp"
 #include "server/core/server.hpp"
+#include "server/core/services.hpp"
+#include "server/core/storage.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/connect.hpp>
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -395,8 +399,32 @@ void DurableWrites(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The store's part of a pairing at N running matches: the service keeps every running match as a
+// record "matches/<id>" of one database (here about 2 KB each, like a mid-game state) and saves the
+// new match's record; timed is one such save, committed, with N records already stored.
+void SaveAmongRunningMatches(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  char pattern[] = "/tmp/orvane-bench-store-XXXXXX";
+  const std::string dir = ::mkdtemp(pattern);
+  {
+    srv::Storage storage(dir + "/orvane.db", false);
+    srv::Databases dbs(storage);
+    auto& db = dbs.Get("match-states");
+    json record = {{"State", {{"Deck", json::array()}, {"Log", std::string(1800, 'x')}}}, {"Turn", 0}};
+    for (int i = 0; i < 40; ++i) record["State"]["Deck"].push_back(i);
+    for (int i = 0; i < n; ++i) db.Write("matches/m" + std::to_string(i), record);
+    int i = 0;
+    for (auto _ : state) {
+      record["Turn"] = i;
+      db.Write("matches/m" + std::to_string(i++ % n), record);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
+BENCHMARK(SaveAmongRunningMatches)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(DurableWrites)->Threads(1)->Threads(16)->Threads(64)->UseRealTime()->MinTime(2);
 BENCHMARK(ListenersOnOneNode)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WriteToEventLatency)->Args({500, 2})->Args({1, 100})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
