@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,7 @@ int Serve(const std::string& dataDir) {
   o.DataDir = dataDir;
   o.IoThreads = 4;
   o.Workers = 4;
+  if (const char* workers = std::getenv("ORVANE_BENCH_WORKERS")) o.Workers = std::max(1, std::atoi(workers));
   o.MaxConnections = 19500;
   o.Install = InstallBenchFunctions;
   srv::Server server(o);
