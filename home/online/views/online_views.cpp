@@ -252,9 +252,9 @@ CardLook BuildCardLook(ui::Node& parent, const std::string& name, ui::Vec2 size)
 
 }  // namespace
 
+// The selector and the detail panel are made hidden at alpha 0 (OnlineMatchPanel::Create), so
+// their first start comes with their first showing and must leave them as they are.
 void CharacterSelectorPanel::Start() {
-  CanvasGroup->SetAlpha(0);
-  GetNode().SetActive(false);
   if (CharacterPanels.empty()) InitializeFromMasterData();
 }
 
@@ -359,11 +359,7 @@ tween::Sequence CharacterSelectorPanel::SelectCharacter(CharacterPanel& characte
 
 // ---- CharacterDetailPanel
 
-void CharacterDetailPanel::Start() {
-  CanvasGroup->SetAlpha(0);
-  EffectPanel->SetActive(false);
-  GetNode().SetActive(false);
-}
+void CharacterDetailPanel::Start() {}
 
 void CharacterDetailPanel::SetData(const Entities::CharacterEntity& entity,
                                    const Match::Spells::LevelViewEntityMap& levelViewEntityMap) {
@@ -610,6 +606,9 @@ CharacterSelectorPanel& BuildCharacterSelector(ui::Node& overlay) {
   scroll.SetViewport(&viewport);
   scroll.SetContent(&content);
   panel.PanelsContent = content;
+  panel.CanvasGroup->SetAlpha(0);
+  panel.CanvasGroup->SetIgnoreTapsWhenTransparent(true);
+  node.SetActive(false);
   return panel;
 }
 
@@ -637,6 +636,10 @@ CharacterDetailPanel& BuildCharacterDetail(ui::Node& overlay) {
   effectText.SetWrap(true);
   panel.EffectPanel = effect;
   panel.EffectText = effectText;
+  effect.SetActive(false);
+  panel.CanvasGroup->SetAlpha(0);
+  panel.CanvasGroup->SetIgnoreTapsWhenTransparent(true);
+  modal.Root->SetActive(false);
   return panel;
 }
 

@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <future>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/orvane/node_paths.hpp"
 #include "platform/net/context.hpp"
 #include "platform/net/functions.hpp"
 #include "tests/app/orvane/orvane_process.hpp"
@@ -77,12 +81,19 @@ json LookupAs(const std::string& url, const fs::path& userFile) {
   return result.Ok() ? result.Value() : json();
 }
 
+// Games follow each other after a short pause, so a match takes seconds of real time.
+std::string QuickConfig(const fs::path& dir) {
+  const fs::path file = dir / "server.json";
+  std::ofstream(file) << json{{"game", {{"NextGameDelaySeconds", 0.2}, {"Seed", 7}}}}.dump();
+  return file.string();
+}
+
 struct Server {
   ScratchDir Dir{"online-e2e-server"};
   std::uint16_t Port = FreePort();
   srvtest::ServerProcess Process{ORVANE_SERVER_BIN,
                                  {"--port", std::to_string(Port), "--data-dir", (Dir.Path() / "data").string(),
-                                  "--log-level", "warn"}};
+                                  "--config", QuickConfig(Dir.Path()), "--log-level", "warn"}};
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(Port); }
 };
 
@@ -138,6 +149,90 @@ TEST(OnlineEndToEnd, ANameAndAnAvatarAreSavedAndSurviveARestart) {
   const json user = LookupAs(server.Url(), home.Path() / "data" / "orvane" / "user.json");
   EXPECT_EQ(user.value("Name", ""), saved);
   EXPECT_EQ(user.value("AvatarImageName", ""), "2");
+  server.Process.Kill(SIGTERM);
+}
+
+// True when the node is shown and its control takes taps.
+bool Tappable(OrvaneProcess& game, const std::string& path) {
+  const json found = Find(game, path);
+  return found.value("found", false) && found["node"].value("shown", false) &&
+         found["node"].value("interactable", true) && found["node"].value("alpha", 1.0) > 0.01;
+}
+
+// The start button, then the character's card in the selector.
+void PickCharacter(OrvaneProcess& game, const std::string& id) {
+  game.Tap(std::string(kPlayer) + "/StartButtonPanel");
+  game.Must({{"cmd", "advance"}, {"seconds", 0.6}});
+  game.Tap("Overlay/CharacterSelectorPanel/List/Viewport/Content/Character-" + id + "/CharacterCard");
+}
+
+// One step of a player in an online match: at its turn, draws below stayAt and stays from there
+// on. True once its match result is shown.
+bool PlayStep(OrvaneProcess& game, int stayAt) {
+  namespace Paths = Orvane::App::Paths;
+  if (!game.Must({{"cmd", "overlay"}}).value("idle", false)) {
+    game.Must({{"cmd", "advance"}, {"seconds", 0.1}});
+    return false;
+  }
+  if (Tappable(game, Paths::BackToHomeButton)) return true;
+  if (Tappable(game, Paths::DrawButton)) {
+    game.Must({{"cmd", "advance"}, {"seconds", 0.3}});
+    if (!Tappable(game, Paths::DrawButton)) return false;
+    const int score = std::atoi(game.Text(Paths::PlayerScore).c_str());
+    game.Tap(score < stayAt ? Paths::DrawButton : Paths::StayButton);
+    return false;
+  }
+  game.Send({{"cmd", "wait"}, {"path", Paths::BackToHomeButton}, {"seconds", 0.1}});
+  return false;
+}
+
+TEST(OnlineEndToEnd, TwoPlayersFindEachOtherPlayTheMatchToItsEndAndBothAreRanked) {
+  namespace Paths = Orvane::App::Paths;
+  Server server;
+  ASSERT_EQ(server.Process.WaitListening(), server.Port);
+  ScratchDir homeA("online-e2e-a");
+  ScratchDir homeB("online-e2e-b");
+  OrvaneProcess a(OrvaneBinary(), Args(server), homeA.Path());
+  OrvaneProcess b(OrvaneBinary(), Args(server), homeB.Path());
+  OpenLobby(a);
+  OpenLobby(b);
+  const std::string nameA = a.Text(kShownName), nameB = b.Text(kShownName);
+  PickCharacter(a, "honest");
+  PickCharacter(b, "trickster");
+  for (int i = 0; i < 600 && (a.Screen() != "MatchScene" || b.Screen() != "MatchScene"); ++i) {
+    a.Must({{"cmd", "advance"}, {"seconds", 0.05}});
+    b.Must({{"cmd", "advance"}, {"seconds", 0.05}});
+  }
+  ASSERT_EQ(a.Screen(), "MatchScene") << a.LogTail();
+  ASSERT_EQ(b.Screen(), "MatchScene") << b.LogTail();
+  bool doneA = false, doneB = false;
+  for (int step = 0; step < 8000 && !(doneA && doneB); ++step) {
+    // One draws towards the goal, the other stays at once: short games, and a winner each time.
+    if (!doneA) doneA = PlayStep(a, 17);
+    if (!doneB) doneB = PlayStep(b, 0);
+  }
+  ASSERT_TRUE(doneA && doneB) << a.LogTail() << "\n" << b.LogTail();
+  const std::string resultA = a.Text(Paths::MatchResultText), resultB = b.Text(Paths::MatchResultText);
+  EXPECT_NE(resultA, resultB) << "one wins, the other loses";
+  // The rating before and after.
+  EXPECT_NE(a.Text("Dialogs/MatchResultPanel/BackgroundImage/RatingText").find(">"), std::string::npos);
+  EXPECT_NE(b.Text("Dialogs/MatchResultPanel/BackgroundImage/RatingText").find(">"), std::string::npos);
+  // Home again: the ranking lists both players.
+  a.Tap(Paths::BackToHomeButton);
+  ASSERT_TRUE(a.WaitFor("Tabs/OnlineTab", 60)) << a.LogTail();
+  a.Must({{"cmd", "advance"}, {"seconds", 0.5}});
+  a.Tap("Tabs/OnlineTab");
+  a.Must({{"cmd", "advance"}, {"seconds", 1}});
+  a.Tap(std::string(kPlayer) + "/RankingButton");
+  std::set<std::string> ranked;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string row = "Overlay/RankingPanel/Box/List/Viewport/ScrollPanel/Rank-" + std::to_string(i) + "/UserNameText";
+    if (Find(a, row).value("found", false)) ranked.insert(a.Text(row));
+  }
+  EXPECT_TRUE(ranked.count(nameA)) << nameA;
+  EXPECT_TRUE(ranked.count(nameB)) << nameB;
+  EXPECT_EQ(a.Quit(), 0);
+  EXPECT_EQ(b.Quit(), 0);
   server.Process.Kill(SIGTERM);
 }
 
