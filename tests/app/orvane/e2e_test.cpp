@@ -98,7 +98,8 @@ void PlayTutorial(OrvaneProcess& game) {
     }
     // A moment for fades beside the queue, then the tap the stage asks for.
     game.Must({{"cmd", "advance"}, {"seconds", 0.4}});
-    for (const auto& text : game.Must({{"cmd", "overflow"}})["texts"]) overflowing.insert(text.value("path", ""));
+    const json overflow = game.Must({{"cmd", "overflow"}});
+    for (const auto& text : overflow["texts"]) overflowing.insert(text.value("path", ""));
     game.Tap(guide["next"].get<std::string>());
     acted = stage;
   }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -86,8 +87,14 @@ TEST(OrvaneWindow, ARealClickStartsTheGameAndTheWindowSurvivesAResize) {
   Xvfb x;
   ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
   ScratchDir home("window");
+  // Under the sanitizers the leak check is off for this one run: the desktop libraries a window
+  // brings in (D-Bus, the X video driver loaded at run time) keep allocations for the process's
+  // life. The headless runs check the game's own memory.
+  const char* asan = std::getenv("ASAN_OPTIONS");
   OrvaneProcess game(OrvaneBinary(), {"--automation", "--window", "540x960"}, home.Path(),
-                     {{"DISPLAY", x.Display()}, {"SDL_VIDEODRIVER", "x11"}});
+                     {{"DISPLAY", x.Display()},
+                      {"SDL_VIDEODRIVER", "x11"},
+                      {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
   ASSERT_TRUE(game.WaitFor(Paths::StartButton, 30)) << game.LogTail();
   const std::string window = XDoTool(x.Display(), "search --sync --onlyvisible --name Orvane");
   ASSERT_FALSE(window.empty());
