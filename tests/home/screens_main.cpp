@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
       namespace Paths = Orvane::App::Paths;
 
       bool ok = RunUntil(app, [&] { return Shown(automation, Paths::StartButton) && QueueIdle(); });
-      for (int i = 0; i < 30; ++i) app.Frame(1.0 / 60);
+      // Past the logo card's first turn, in its rest.
+      for (int i = 0; i < 80; ++i) app.Frame(1.0 / 60);
       ok = ok && app.Screenshot((out / "opening-start.png").string());
       if (ok) automation.Tap(Paths::StartButton);
       ok = ok && RunUntil(app, [&] { return Shown(automation, Paths::DifficultyCell("novice")) && QueueIdle(); });
