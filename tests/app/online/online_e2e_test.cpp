@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <fstream>
 #include <future>
@@ -57,12 +58,13 @@ bool Shown(OrvaneProcess& game, const std::string& path) {
 
 // Start to the home screen's online page: the opening, then (a fresh player is sent to the
 // tutorial) the home screen loaded directly.
-void OpenLobby(OrvaneProcess& game) {
+void OpenLobby(OrvaneProcess& game, bool showOnlinePage = true) {
   ASSERT_TRUE(game.WaitFor("OpeningRootPanel/StartButton", 20)) << game.LogTail();
   game.Tap("OpeningRootPanel/StartButton");
   for (int i = 0; i < 600 && game.Screen() == "OpeningScene"; ++i) game.Must({{"cmd", "advance"}, {"seconds", 0.1}});
   if (game.Screen() != "HomeScene") game.Must({{"cmd", "load"}, {"screen", "HomeScene"}});
   ASSERT_TRUE(game.WaitFor("Tabs/OnlineTab", 20)) << game.LogTail();
+  if (!showOnlinePage) return;
   game.Tap("Tabs/OnlineTab");
   game.Must({{"cmd", "advance"}, {"seconds", 1}});
 }
@@ -232,6 +234,90 @@ TEST(OnlineEndToEnd, TwoPlayersFindEachOtherPlayTheMatchToItsEndAndBothAreRanked
   EXPECT_TRUE(ranked.count(nameA)) << nameA;
   EXPECT_TRUE(ranked.count(nameB)) << nameB;
   EXPECT_EQ(a.Quit(), 0);
+  EXPECT_EQ(b.Quit(), 0);
+  server.Process.Kill(SIGTERM);
+}
+
+// Both players in the lobby, matched with different characters, on the match screen.
+void MatchUp(OrvaneProcess& a, OrvaneProcess& b) {
+  OpenLobby(a);
+  OpenLobby(b);
+  PickCharacter(a, "honest");
+  PickCharacter(b, "sage");
+  for (int i = 0; i < 600 && (a.Screen() != "MatchScene" || b.Screen() != "MatchScene"); ++i) {
+    a.Must({{"cmd", "advance"}, {"seconds", 0.05}});
+    b.Must({{"cmd", "advance"}, {"seconds", 0.05}});
+  }
+  ASSERT_EQ(a.Screen(), "MatchScene") << a.LogTail();
+  ASSERT_EQ(b.Screen(), "MatchScene") << b.LogTail();
+}
+
+// Plays until a has acted a few times (the match is under way).
+void PlayAFewTurns(OrvaneProcess& a, OrvaneProcess& b) {
+  namespace Paths = Orvane::App::Paths;
+  int turnsOfA = 0;
+  for (int step = 0; step < 3000 && turnsOfA < 3; ++step) {
+    const bool before = Tappable(a, Paths::DrawButton);
+    PlayStep(a, 17);
+    if (before && !Tappable(a, Paths::DrawButton)) ++turnsOfA;
+    PlayStep(b, 0);
+  }
+  ASSERT_GE(turnsOfA, 3) << a.LogTail();
+}
+
+TEST(OnlineEndToEnd, AKilledClientStartedAgainReturnsToItsMatchAndPlaysItToTheEnd) {
+  namespace Paths = Orvane::App::Paths;
+  Server server;
+  ASSERT_EQ(server.Process.WaitListening(), server.Port);
+  ScratchDir homeA("online-e2e-return-a");
+  ScratchDir homeB("online-e2e-return-b");
+  auto a = std::make_unique<OrvaneProcess>(OrvaneBinary(), Args(server), homeA.Path());
+  OrvaneProcess b(OrvaneBinary(), Args(server), homeB.Path());
+  MatchUp(*a, b);
+  PlayAFewTurns(*a, b);
+  ::kill(a->Pid(), SIGKILL);
+  a.reset();
+  a = std::make_unique<OrvaneProcess>(OrvaneBinary(), Args(server), homeA.Path());
+  // The lobby offers the running match at once; its "Return" opens the match screen (the tap's
+  // node goes with the home screen, so the tap is not checked for landing).
+  OpenLobby(*a, false);
+  const std::string offer = "Overlay/OnlineOverlay/AlertPanel/Box/Buttons/RightPanel/RightButton";
+  ASSERT_TRUE(a->WaitFor(offer, 20)) << a->LogTail();
+  a->Must({{"cmd", "tap"}, {"path", offer}});
+  for (int i = 0; i < 200 && a->Screen() != "MatchScene"; ++i) a->Must({{"cmd", "advance"}, {"seconds", 0.05}});
+  ASSERT_EQ(a->Screen(), "MatchScene") << a->LogTail();
+  bool doneA = false, doneB = false;
+  for (int step = 0; step < 8000 && !(doneA && doneB); ++step) {
+    if (!doneA) doneA = PlayStep(*a, 17);
+    if (!doneB) doneB = PlayStep(b, 0);
+  }
+  ASSERT_TRUE(doneA && doneB) << a->LogTail() << "\n" << b.LogTail();
+  // Played to the end by health: both results carry the rating change, none a forced end.
+  EXPECT_NE(a->Text(Paths::MatchResultText), b.Text(Paths::MatchResultText));
+  EXPECT_NE(a->Text("Dialogs/MatchResultPanel/BackgroundImage/RatingText").find(">"), std::string::npos);
+  EXPECT_NE(b.Text("Dialogs/MatchResultPanel/BackgroundImage/RatingText").find(">"), std::string::npos);
+  EXPECT_EQ(a->Quit(), 0);
+  EXPECT_EQ(b.Quit(), 0);
+  server.Process.Kill(SIGTERM);
+}
+
+TEST(OnlineEndToEnd, AKilledClientsOpponentIsToldItDoesNotRespondAndWinsByTheForcedEnd) {
+  namespace Paths = Orvane::App::Paths;
+  Server server;
+  ASSERT_EQ(server.Process.WaitListening(), server.Port);
+  ScratchDir homeA("online-e2e-kill-a");
+  ScratchDir homeB("online-e2e-kill-b");
+  auto a = std::make_unique<OrvaneProcess>(OrvaneBinary(), Args(server), homeA.Path());
+  OrvaneProcess b(OrvaneBinary(), Args(server), homeB.Path());
+  MatchUp(*a, b);
+  PlayAFewTurns(*a, b);
+  ::kill(a->Pid(), SIGKILL);
+  a.reset();
+  // b's connection checker finds the opponent silent and forces the end: b sees its win.
+  bool done = false;
+  for (int step = 0; step < 4000 && !done; ++step) done = PlayStep(b, 0);
+  ASSERT_TRUE(done) << b.LogTail();
+  EXPECT_NE(b.Text(Paths::MatchResultText).find("Win"), std::string::npos) << b.Text(Paths::MatchResultText);
   EXPECT_EQ(b.Quit(), 0);
   server.Process.Kill(SIGTERM);
 }
