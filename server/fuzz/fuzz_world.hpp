@@ -1,4 +1,4 @@
-// What the server harnesses share: a store in memory and the server's request context, with two players
+// What the server harnesses share: a store in a temporary file and the server's request context, with two players
 // of an online match "m1" and its connection-check list, on a fixed clock so that their id tokens are
 // the same in every run (an input may name them as "TOKEN_A" and "TOKEN_B").
 #pragma once
@@ -10,9 +10,13 @@
 #include "server/core/log.hpp"
 #include "server/core/storage.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace fuzz {
 
@@ -42,7 +46,19 @@ struct World {
     TokenOutsider = Authority->IssueIdToken(kOutsider);
   }
 
-  srv::Storage Store{":memory:", false};
+  // The store keeps a second, read-only connection, which cannot see an in-memory database: a
+  // file of the process's own in the temporary folder, removed when the world goes.
+  struct StoreFile {
+    std::filesystem::path Path = std::filesystem::temp_directory_path() /
+                                 ("orvane-fuzz-" + std::to_string(::getpid()) + ".sqlite");
+    StoreFile() { Remove(); }
+    ~StoreFile() { Remove(); }
+    void Remove() const {
+      std::error_code ec;
+      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Path.string() + suffix, ec);
+    }
+  } File;
+  srv::Storage Store{File.Path, false};
   srv::Databases Dbs{Store, [](srv::DatabaseImpl& db) { srv::AccessRules::Prepare(db); }};
   srv::AccessRules Rules{Dbs};
   srv::Functions Registry;
