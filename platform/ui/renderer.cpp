@@ -9,10 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <set>
 #include <stdexcept>
-#include <tuple>
 
 #include "platform/rx/main_loop.hpp"
 
@@ -40,29 +38,6 @@ SDL_Rect SnapToPixels(float x0, float y0, float x1, float y1) {
   const int left = static_cast<int>(std::lround(x0)), top = static_cast<int>(std::lround(y0));
   return {left, top, static_cast<int>(std::lround(x1)) - left, static_cast<int>(std::lround(y1)) - top};
 }
-
-// Scaled copies of bitmap regions, for the software renderer: its scaled, blended copy costs far
-// more per pixel than a copy at size, so a region drawn at the same pixel size on consecutive
-// frames is scaled once (with SDL's own nearest sampling, so the pixels are the same) and then
-// copied at size. Keyed by bitmap; dropped with the bitmap, when it changes, or when unused.
-struct ScaledKey {
-  int sx, sy, sw, sh, w, h;
-  auto operator<=>(const ScaledKey&) const = default;
-};
-struct ScaledEntry {
-  std::unique_ptr<Bitmap> bitmap;  // null until the region is asked for a second time
-  std::uint64_t version = 0;
-  std::uint64_t lastFrame = 0;
-};
-using ScaledSet = std::map<ScaledKey, ScaledEntry>;
-std::map<const Bitmap*, ScaledSet>& ScaledCopies() {
-  // Never destroyed: bitmaps held by other statics may outlive it.
-  static auto* copies = new std::map<const Bitmap*, ScaledSet>();
-  return *copies;
-}
-constexpr std::uint64_t kScaledUnusedFrames = 120;
-constexpr std::size_t kScaledPerBitmap = 16;
-constexpr long kScaledMaxPixels = 4096L * 4096L;
 
 }  // namespace
 
@@ -93,9 +68,6 @@ Bitmap::Bitmap(SDL_Surface* surface) {
 }
 
 Bitmap::~Bitmap() {
-  if (auto it = ScaledCopies().find(this); it != ScaledCopies().end()) {
-    auto node = ScaledCopies().extract(it);  // freed after the map no longer holds it
-  }
   DropTexture();
   SDL_FreeSurface(surface_);
 }
@@ -162,7 +134,6 @@ void Renderer::BeginFrame(Color background, Color bars) {
   AssertMainThread("ui::Renderer::BeginFrame");
   drawCalls_ = 0;
   clips_.clear();
-  ++frame_;
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   // The bars are cleared only when the design area leaves some (the fill covers the rest).
@@ -235,53 +206,6 @@ SDL_Texture* Renderer::TextureOf(const Bitmap& b) {
   return b.texture_;
 }
 
-const Bitmap* Renderer::ScaledCopy(const Bitmap& b, const SDL_Rect& src, const SDL_Rect& dst) {
-  // Only on the software renderer, and only for copies that lie wholly inside the clip and the
-  // output: a clipped scaled copy samples from a shifted origin, which a copy at size would not.
-  if (!target_ || clips_.empty()) return nullptr;
-  if (static_cast<long>(dst.w) * dst.h > kScaledMaxPixels) return nullptr;
-  const Rect& c = clips_.back();
-  const int cx0 = std::max(0, static_cast<int>(std::floor(c.x))), cy0 = std::max(0, static_cast<int>(std::floor(c.y)));
-  const int cx1 = std::min(target_->w, static_cast<int>(std::ceil(c.XMax())));
-  const int cy1 = std::min(target_->h, static_cast<int>(std::ceil(c.YMax())));
-  if (dst.x < cx0 || dst.y < cy0 || dst.x + dst.w > cx1 || dst.y + dst.h > cy1) return nullptr;
-  if (src.x < 0 || src.y < 0 || src.x + src.w > b.Width() || src.y + src.h > b.Height()) return nullptr;
-  ScaledSet& set = ScaledCopies()[&b];
-  const ScaledKey key{src.x, src.y, src.w, src.h, dst.w, dst.h};
-  auto it = set.find(key);
-  if (it == set.end()) {
-    // First sight: only remembered, so that a region whose size changes every frame (a scale
-    // tween) is not scaled twice per frame.
-    for (auto e = set.begin(); e != set.end();) {
-      e = (frame_ - e->second.lastFrame > kScaledUnusedFrames || e->second.version != b.version_) ? set.erase(e)
-                                                                                                  : std::next(e);
-    }
-    if (set.size() >= kScaledPerBitmap) return nullptr;
-    set.emplace(key, ScaledEntry{nullptr, b.version_, frame_});
-    return nullptr;
-  }
-  ScaledEntry& e = it->second;
-  const bool fresh = e.version == b.version_;
-  e.lastFrame = frame_;
-  if (e.bitmap && fresh) return e.bitmap.get();
-  if (!fresh) {
-    e.version = b.version_;
-    e.bitmap.reset();
-    return nullptr;
-  }
-  auto out = std::make_unique<Bitmap>(dst.w, dst.h);
-  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-  SDL_GetSurfaceBlendMode(b.surface_, &mode);
-  SDL_SetSurfaceBlendMode(b.surface_, SDL_BLENDMODE_NONE);
-  SDL_Rect from = src;
-  const int rc = SDL_BlitScaled(b.surface_, &from, out->surface_, nullptr);
-  SDL_SetSurfaceBlendMode(b.surface_, mode);
-  if (rc != 0) return nullptr;
-  out->Changed();
-  e.bitmap = std::move(out);
-  return e.bitmap.get();
-}
-
 void Renderer::DrawQuad(const Bitmap* bitmap, const Vec2 corners[4], const Rect& uv, const Color& color,
                         BlendMode blend) {
   const Color colors[4] = {color, color, color, color};
@@ -329,14 +253,6 @@ void Renderer::DrawQuad(const Bitmap* bitmap, const Vec2 corners[4], const Rect&
     int flip = SDL_FLIP_NONE;
     if (bl.x > br.x) flip |= SDL_FLIP_HORIZONTAL;
     if (bl.y < tl.y) flip |= SDL_FLIP_VERTICAL;
-    if (flip == SDL_FLIP_NONE && (src.w != dst.w || src.h != dst.h)) {
-      if (const Bitmap* scaled = ScaledCopy(*bitmap, src, dst)) {
-        if (SDL_Texture* st = TextureOf(*scaled)) {
-          tex = st;
-          src = {0, 0, dst.w, dst.h};
-        }
-      }
-    }
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);
     SDL_SetTextureBlendMode(tex, ToSdl(blend));

@@ -114,9 +114,6 @@ class Renderer {
 
  private:
   SDL_Texture* TextureOf(const Bitmap& b);
-  // The region src of b scaled to dst's size, made on the second frame it is drawn at that size
-  // (null: draw scaled as usual).
-  const Bitmap* ScaledCopy(const Bitmap& b, const SDL_Rect& src, const SDL_Rect& dst);
   void ApplyClip();
   void FillDirect(const SDL_Rect& pixels, const Color& color, BlendMode blend);
 
@@ -130,7 +127,6 @@ class Renderer {
   Vec2 offset_{};
   std::vector<Rect> clips_;
   int drawCalls_ = 0;
-  std::uint64_t frame_ = 0;
 };
 
 // Saves a bitmap as PNG; false (and a log line) on failure.
