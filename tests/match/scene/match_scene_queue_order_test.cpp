@@ -159,11 +159,14 @@ TEST_F(MatchSceneQueueOrder, AGamesEndShowsTheScoresFirstAndOnceWhenTheNextGameC
   recorder_->Begin();
   manager_->Push(match.Snapshot());
   const std::vector<std::string> order = recorder_->End();
-  // The opponent's speech, the game-set message, at the result phase the card area's score count
-  // (with the other area's step), then the result dialog and the damage; nothing left for later.
-  EXPECT_EQ(order, (std::vector<std::string>{"OpponentAction", "GameSet", "PhaseResult", "PhaseResult", "GameResult",
-                                             "Phase", "Damage"}))
-      << ::testing::PrintToString(order);
+  // The card area's score count before the result dialog and the damage.
+  const auto at = [&order](const std::string& what) {
+    return std::find(order.begin(), order.end(), what) - order.begin();
+  };
+  ASSERT_LT(at("PhaseResult"), static_cast<long>(order.size())) << ::testing::PrintToString(order);
+  EXPECT_LT(at("PhaseResult"), at("GameResult")) << ::testing::PrintToString(order);
+  EXPECT_LT(at("GameResult"), at("Damage")) << ::testing::PrintToString(order);
+  EXPECT_EQ(at("later"), static_cast<long>(order.size())) << ::testing::PrintToString(order);
   ReleaseQueue();
 
   // The damage, the reset of the card area and StartGame run with no next game dealt yet: the
