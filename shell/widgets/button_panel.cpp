@@ -45,46 +45,11 @@ void ApplyRadii(const ui::Ref<ui::Image>& image, const ui::CornerRadii& radii) {
 
 ButtonPanel& ButtonPanel::Create(ui::Node& parent, const std::string& name, ui::Vec2 size, ColorTypes color,
                                  const std::string& title, RoundTypes round, float fontSize) {
-  ui::Node& node = parent.AddChild(name);
-  node.SetSize(size);
-  const ui::CornerRadii rounded{CornerRadius, CornerRadius, CornerRadius, CornerRadius};
-
-  ui::Node& shadowNode = node.AddChild("Shadow");
-  shadowNode.Stretch();
-  auto& shadow = shadowNode.AddComponent<ui::Image>();
-  shadow.SetCornerRadii(rounded);
-
-  ui::Node& baseNode = node.AddChild("Base");
-  baseNode.Stretch(0, ShadowDepth, 0, 0);
-  auto& base = baseNode.AddComponent<ui::Image>();
-  base.SetCornerRadii(rounded);
-
-  ui::Node& labelNode = baseNode.AddChild("Label");
-  labelNode.Stretch(12, 4, 12, 4);
-  auto& label = labelNode.AddComponent<ui::Text>("", fontSize);
-  label.SetBold(true);
-  label.SetAlignment(ui::Text::HAlign::Center, ui::Text::VAlign::Middle);
-  label.SetWrap(false);
-  label.SetAutoSize(true, fontSize * 0.5f);
-  label.SetRaycastTarget(false);
-
-  auto& button = node.AddComponent<ui::Button>();
-  button.SetTargetGraphic(&base);
-  button.OnClick().Add([] { PlayClickSound(); });
-
-  auto& panel = node.AddComponent<ButtonPanel>();
-  panel.Button = button;
-  panel.ButtonText = label;
-  panel.BaseImage = base;
-  panel.ShadowImage = shadow;
-  panel.BaseModifier = base;
-  panel.ShadowModifier = shadow;
+  ButtonPanel& panel = BuildLook<ButtonPanel>(parent, name, size, color, round, fontSize);
   panel.ButtonTitle = title;
-  panel.RoundType = round;
-  panel.ColorType = color;
   // Coloured at once too, so that the button looks right before its first frame.
   panel.SetActiveColor();
-  if (!title.empty()) label.SetText(title);
+  if (!title.empty()) panel.ButtonText->SetText(title);
   return panel;
 }
 

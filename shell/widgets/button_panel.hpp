@@ -58,10 +58,58 @@ class ButtonPanel : public ui::Component {
   static void PlayClickSound();
 
  protected:
+  // Builds the standard look (see Create) with a panel component of type P (ButtonPanel or a
+  // panel derived from it) and returns the panel, its colour type set but not yet applied.
+  template <class P>
+  static P& BuildLook(ui::Node& parent, const std::string& name, ui::Vec2 size, ColorTypes color, RoundTypes round,
+                      float fontSize);
+
   void Start() override;
 
  private:
   bool _interactable = true;
 };
+
+template <class P>
+P& ButtonPanel::BuildLook(ui::Node& parent, const std::string& name, ui::Vec2 size, ColorTypes color,
+                          RoundTypes round, float fontSize) {
+  ui::Node& node = parent.AddChild(name);
+  node.SetSize(size);
+  const ui::CornerRadii rounded{CornerRadius, CornerRadius, CornerRadius, CornerRadius};
+
+  ui::Node& shadowNode = node.AddChild("Shadow");
+  shadowNode.Stretch();
+  auto& shadow = shadowNode.AddComponent<ui::Image>();
+  shadow.SetCornerRadii(rounded);
+
+  ui::Node& baseNode = node.AddChild("Base");
+  baseNode.Stretch(0, ShadowDepth, 0, 0);
+  auto& base = baseNode.AddComponent<ui::Image>();
+  base.SetCornerRadii(rounded);
+
+  ui::Node& labelNode = baseNode.AddChild("Label");
+  labelNode.Stretch(12, 4, 12, 4);
+  auto& label = labelNode.AddComponent<ui::Text>("", fontSize);
+  label.SetBold(true);
+  label.SetAlignment(ui::Text::HAlign::Center, ui::Text::VAlign::Middle);
+  label.SetWrap(false);
+  label.SetAutoSize(true, fontSize * 0.5f);
+  label.SetRaycastTarget(false);
+
+  auto& button = node.AddComponent<ui::Button>();
+  button.SetTargetGraphic(&base);
+  button.OnClick().Add([] { PlayClickSound(); });
+
+  auto& panel = node.AddComponent<P>();
+  panel.Button = button;
+  panel.ButtonText = label;
+  panel.BaseImage = base;
+  panel.ShadowImage = shadow;
+  panel.BaseModifier = base;
+  panel.ShadowModifier = shadow;
+  panel.RoundType = round;
+  panel.ColorType = color;
+  return panel;
+}
 
 }  // namespace Orvane::Scripts::Common

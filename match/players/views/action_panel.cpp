@@ -9,42 +9,7 @@ namespace Orvane::Scripts::Match::Players::Views {
 
 ActionPanel& ActionPanel::Create(ui::Node& parent, const std::string& name, ui::Vec2 size, ColorTypes color,
                                  ActionButtonTypes type, float fontSize) {
-  ui::Node& node = parent.AddChild(name);
-  node.SetSize(size);
-  const ui::CornerRadii rounded{CornerRadius, CornerRadius, CornerRadius, CornerRadius};
-
-  ui::Node& shadowNode = node.AddChild("Shadow");
-  shadowNode.Stretch();
-  auto& shadow = shadowNode.AddComponent<ui::Image>();
-  shadow.SetCornerRadii(rounded);
-
-  ui::Node& baseNode = node.AddChild("Base");
-  baseNode.Stretch(0, ShadowDepth, 0, 0);
-  auto& base = baseNode.AddComponent<ui::Image>();
-  base.SetCornerRadii(rounded);
-
-  ui::Node& labelNode = baseNode.AddChild("Label");
-  labelNode.Stretch(12, 4, 12, 4);
-  auto& label = labelNode.AddComponent<ui::Text>("", fontSize);
-  label.SetBold(true);
-  label.SetAlignment(ui::Text::HAlign::Center, ui::Text::VAlign::Middle);
-  label.SetWrap(false);
-  label.SetAutoSize(true, fontSize * 0.5f);
-  label.SetRaycastTarget(false);
-
-  auto& button = node.AddComponent<ui::Button>();
-  button.SetTargetGraphic(&base);
-  button.OnClick().Add([] { PlayClickSound(); });
-
-  auto& panel = node.AddComponent<ActionPanel>();
-  panel.Button = button;
-  panel.ButtonText = label;
-  panel.BaseImage = base;
-  panel.ShadowImage = shadow;
-  panel.BaseModifier = base;
-  panel.ShadowModifier = shadow;
-  panel.RoundType = RoundTypes::Both;
-  panel.ColorType = color;
+  auto& panel = BuildLook<ActionPanel>(parent, name, size, color, RoundTypes::Both, fontSize);
   panel.ActionType = type;
   panel.SetActiveColor();
   return panel;
