@@ -33,21 +33,28 @@ Vec2 Automation::CentreOf(const Node& node) const {
   return {b.x + b.w * 0.5f, b.y + b.h * 0.5f};
 }
 
-Automation::TapResult Automation::TapAt(Vec2 world) {
+Automation::TapResult Automation::Deliver(Vec2 world, const Node* target) {
   TapResult r;
-  r.hit = RaycastTop(app_.GetStage(), world);
+  Node* hit = RaycastTop(app_.GetStage(), world);
+  tween::Liveness hitAlive;
+  if (hit) {
+    r.hitPath = hit->GetPath();
+    hitAlive = hit->TweenLiveness();
+    r.reached = target && (hit == target || target->IsAncestorOf(*hit));
+  }
   app_.Inject({App::Input::Kind::Down, world, 0, {}, {}});
   app_.Inject({App::Input::Kind::Up, world, 0, {}, {}});
   Step(1, 0);
+  // The frame may have loaded another screen and destroyed what was hit.
+  r.hit = hit && !hitAlive.expired() ? hit : nullptr;
   return r;
 }
 
+Automation::TapResult Automation::TapAt(Vec2 world) { return Deliver(world, nullptr); }
+
 Automation::TapResult Automation::Tap(const std::string& path) {
   Node& target = Require(path);
-  const tween::Liveness alive = target.TweenLiveness();
-  TapResult r = TapAt(CentreOf(target));
-  r.reached = r.hit && !alive.expired() && (r.hit == &target || target.IsAncestorOf(*r.hit));
-  return r;
+  return Deliver(CentreOf(target), &target);
 }
 
 void Automation::Press(const std::string& path) {
@@ -158,7 +165,7 @@ nlohmann::json Automation::Execute(const nlohmann::json& command) {
     if (cmd == "tap" || cmd == "tapAt") {
       const TapResult r =
           cmd == "tap" ? Tap(path()) : TapAt({command.at("x").get<float>(), command.at("y").get<float>()});
-      out["hit"] = r.hit ? nlohmann::json(r.hit->GetPath()) : nlohmann::json(nullptr);
+      out["hit"] = r.hitPath.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.hitPath);
       if (cmd == "tap") out["reached"] = r.reached;
     } else if (cmd == "press") {
       Press(path());

@@ -22,10 +22,14 @@ class Automation {
   Node& Require(const std::string& path) const;
 
   struct TapResult {
-    Node* hit = nullptr;   // the node whose graphic took the tap (null: nothing)
+    // The node whose graphic took the tap; null when nothing did, or when the tap's own frame
+    // destroyed it (a tap that loads another screen).
+    Node* hit = nullptr;
+    std::string hitPath;   // that node's path, taken before the tap was delivered ("" for nothing)
     bool reached = false;  // the tap landed on the target or inside it
   };
-  // Taps the centre of the node's rectangle and delivers it with a frame of zero seconds.
+  // Taps the centre of the node's rectangle and delivers it with a frame of zero seconds. What the
+  // tap hit is decided before it is delivered, so a target that its own tap destroys still counts.
   TapResult Tap(const std::string& path);
   TapResult TapAt(Vec2 world);
   // Presses (or releases) at the centre of a node, delivered with a zero-second frame.
@@ -56,6 +60,7 @@ class Automation {
 
  private:
   Vec2 CentreOf(const Node& node) const;
+  TapResult Deliver(Vec2 world, const Node* target);
   App& app_;
 };
 

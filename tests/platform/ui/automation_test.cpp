@@ -49,6 +49,19 @@ TEST_F(AutomationTest, TapsGoThroughHitTestingAndReportWhatWasHit) {
   EXPECT_THROW(automation().Tap("Panel/Nothing"), std::runtime_error);
 }
 
+// A tap whose own frame loads another screen destroys what it hit; the answer must not read it.
+TEST_F(AutomationTest, ATapThatLoadsAnotherScreenStillReportsWhatItHit) {
+  stage().RegisterScreen("Next", [](Node& root) { root.AddChild("Other"); });
+  root().Find("Panel/Start")->GetComponent<Button>()->OnClick().Add([this] { stage().LoadScreen("Next"); });
+  const auto r = automation().Tap("Panel/Start/Label");
+  EXPECT_TRUE(r.reached);
+  EXPECT_EQ(r.hit, nullptr);
+  EXPECT_EQ(r.hitPath, "Lobby/Panel/Start/Label");
+  EXPECT_EQ(stage().GetScreenName(), "Next");
+  const auto answer = automation().Execute({{"cmd", "tapAt"}, {"x", 5}, {"y", 5}});
+  EXPECT_EQ(answer["ok"], true);
+}
+
 TEST_F(AutomationTest, TheDumpListsVisibleNodesWithTextsAndInteractableFlags) {
   root().Find("Panel/Start")->GetComponent<Button>()->SetInteractable(false);
   const nlohmann::json tree = automation().DumpTree();
