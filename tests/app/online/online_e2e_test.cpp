@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <cstdio>
@@ -83,19 +84,28 @@ json LookupAs(const std::string& url, const fs::path& userFile) {
   return result.Ok() ? result.Value() : json();
 }
 
-// Games follow each other after a short pause, so a match takes seconds of real time.
-std::string QuickConfig(const fs::path& dir) {
+// Games follow each other after a short pause, so a match takes seconds of real time. The server
+// counts its force-end window in real seconds, while a client driven by commands runs its checker
+// on virtual time, which may pass faster: a run that tests the forced end shortens the window.
+std::string QuickConfig(const fs::path& dir, double forceEndAfterSeconds) {
   const fs::path file = dir / "server.json";
-  std::ofstream(file) << json{{"game", {{"NextGameDelaySeconds", 0.2}, {"Seed", 7}}}}.dump();
+  std::ofstream(file) << json{{"game",
+                               {{"NextGameDelaySeconds", 0.2},
+                                {"Seed", 7},
+                                {"ForceEndAfterSeconds", forceEndAfterSeconds}}}}
+                             .dump();
   return file.string();
 }
 
 struct Server {
+  explicit Server(double forceEndAfterSeconds = 40) : ForceEndAfterSeconds(forceEndAfterSeconds) {}
+  double ForceEndAfterSeconds;
   ScratchDir Dir{"online-e2e-server"};
   std::uint16_t Port = FreePort();
   srvtest::ServerProcess Process{ORVANE_SERVER_BIN,
                                  {"--port", std::to_string(Port), "--data-dir", (Dir.Path() / "data").string(),
-                                  "--config", QuickConfig(Dir.Path()), "--log-level", "warn"}};
+                                  "--config", QuickConfig(Dir.Path(), ForceEndAfterSeconds), "--log-level",
+                                  "warn"}};
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(Port); }
 };
 
@@ -303,7 +313,7 @@ TEST(OnlineEndToEnd, AKilledClientStartedAgainReturnsToItsMatchAndPlaysItToTheEn
 
 TEST(OnlineEndToEnd, AKilledClientsOpponentIsToldItDoesNotRespondAndWinsByTheForcedEnd) {
   namespace Paths = Orvane::App::Paths;
-  Server server;
+  Server server(1);
   ASSERT_EQ(server.Process.WaitListening(), server.Port);
   ScratchDir homeA("online-e2e-kill-a");
   ScratchDir homeB("online-e2e-kill-b");
@@ -313,10 +323,20 @@ TEST(OnlineEndToEnd, AKilledClientsOpponentIsToldItDoesNotRespondAndWinsByTheFor
   PlayAFewTurns(*a, b);
   ::kill(a->Pid(), SIGKILL);
   a.reset();
-  // b's connection checker finds the opponent silent and forces the end: b sees its win.
-  bool done = false;
-  for (int step = 0; step < 4000 && !done; ++step) done = PlayStep(b, 0);
+  // b's connection checker finds the opponent silent, says so in the opponent's bubble, and forces
+  // the end: b sees its win.
+  const std::string bubble = "PlayersLayer/Players/OpponentPanel/SpeechPanel/SpeechText";
+  bool told = false, done = false;
+  for (int step = 0; step < 4000 && !done; ++step) {
+    done = PlayStep(b, 0);
+    if (told || step % 10 != 0) continue;
+    // The dump gives the text as laid out, one line per row.
+    std::string text = b.Text(bubble);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    told = text.find("not responding") != std::string::npos;
+  }
   ASSERT_TRUE(done) << b.LogTail();
+  EXPECT_TRUE(told) << "the opponent's bubble never said it was not responding";
   EXPECT_NE(b.Text(Paths::MatchResultText).find("Win"), std::string::npos) << b.Text(Paths::MatchResultText);
   EXPECT_EQ(b.Quit(), 0);
   server.Process.Kill(SIGTERM);
