@@ -109,11 +109,16 @@ void MatchManagerBase::HandlePair(const MatchSnapshot& snapshot, Common::GamePha
     _matchResultEntity.OnNext(result);
     return;
   }
+  const bool gameOver = game.IsGameSet || game.Surrenderer.has_value();
+  // A game whose end has been shown is not shown again: after the card area's reset, StartGame
+  // pairs with the newest snapshot, which is still the finished game until the next game is
+  // dealt. Nothing is published for it; the next game's snapshot is presented when it arrives.
+  if (gameOver && _shownGameEnd == match.GameCount) return;
   const Ent::UserActionsEntity* lastRun = LastRun(game);
   if (lastRun && lastRun->UserId != _myId) {
     if (const Ent::UserActionEntity* action = LastAction(lastRun)) _opponentLastUserAction.OnNext(*action);
   }
-  if (game.IsGameSet || game.Surrenderer) {
+  if (gameOver) {
     RunGameEnd(match);
     return;
   }
@@ -194,6 +199,7 @@ void MatchManagerBase::RunProgress(const Ent::MatchEntity& match) {
 void MatchManagerBase::RunGameEnd(const Ent::MatchEntity& match) {
   const Ent::GameEntity& game = *match.Game;
   _previousIsMyTurn.reset();
+  _shownGameEnd = match.GameCount;
 
   Dialog::GameSetEntity set;
   set.IsDeckOut = !game.Deck;

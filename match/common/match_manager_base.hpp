@@ -84,8 +84,9 @@ class MatchManagerBase : public IMatchManager {
   }
 
   // Phase operations. A phase is paired at once with the newest snapshot, so StartGame()
-  // presents whatever snapshot is newest at that moment. The tutorial overrides all but
-  // ProgressGame().
+  // presents whatever snapshot is newest at that moment, except a finished game whose end has
+  // already been shown: then it waits for the next game's snapshot. The tutorial overrides all
+  // but ProgressGame().
   void StartGame() override;
   void StartTurn() override;
   void ProgressGame() final;
@@ -125,6 +126,7 @@ class MatchManagerBase : public IMatchManager {
   bool _canDraw = false;
   bool _canSurrender = false;
   std::optional<bool> _previousIsMyTurn;  // the turn flag of this game's previous progress step
+  std::optional<int32_t> _shownGameEnd;    // GameCount of the last game whose end was published
   bool _bound = false;
   bool _matchStarted = false;  // the once-per-match records have been published
   std::string _screenName = "the match screen";

@@ -39,6 +39,30 @@ std::optional<int> ParseNumber(const std::optional<std::string>& text) {
 
 void PublishEndSpellEffect() { MessageBroker::Default().Publish(TutorialEndSpellEffectMessage{}); }
 
+// Runs work now when on the main thread, else posts it there. The manager publishes on the main
+// thread, so the card area queues its animations inside the snapshot's handling, in the order
+// the manager published, between those of the other controllers of the screen.
+void OnMainThread(std::function<void()> work) {
+  if (rx::MainLoop::Current().IsMainThread()) {
+    work();
+  } else {
+    rx::MainLoop::Current().Post(std::move(work));
+  }
+}
+
+// The source's values handed on at once on the main thread, posted there from any other.
+template <class T>
+rx::Observable<T> OnMainThread(const rx::Observable<T>& source) {
+  return rx::Observable<T>([source](rx::Observer<T> o) {
+    return source.Subscribe(rx::Observer<T>{[o](const T& v) {
+                                              OnMainThread([o, v] {
+                                                if (o.OnNext) o.OnNext(v);
+                                              });
+                                            },
+                                            o.OnError, o.OnCompleted});
+  });
+}
+
 }  // namespace
 
 Controller& Controller::Create(ui::Node& parent) {
@@ -178,7 +202,7 @@ rx::Subscription Controller::BindWithSpell(const rx::Observable<T>& source, F fn
   return source.Subscribe([self, fn](const T& value) {
     if (!self) return;
     std::optional<std::string> spellId = self->LastSpellId();
-    rx::MainLoop::Current().Post([self, fn, value, spellId] {
+    OnMainThread([self, fn, value, spellId] {
       if (self) fn(*self, value, spellId);
     });
   });
@@ -213,15 +237,13 @@ void Controller::Bind() {
         .AddTo(bag);
   }
   // 3. The deck's order.
-  vm.NumbersInDeck.AsObservable()
-      .ObserveOnMainThread()
+  OnMainThread(vm.NumbersInDeck.AsObservable())
       .Subscribe(guard([](Controller& c, const std::vector<int32_t>& numbers) {
         c.Enqueue(c.NumbersMainPanel->SetDeckOrder(numbers));
       }))
       .AddTo(bag);
   // 4. The show-deck contents, at once.
-  vm.ShowDeckViewEntity.AsObservable()
-      .ObserveOnMainThread()
+  OnMainThread(vm.ShowDeckViewEntity.AsObservable())
       .Subscribe(guard([](Controller& c, const ShowDeckViewEntity& view) {
         if (!c.ShowDeckPanel) return;
         const int room = view.Goal - c._viewModel->PlayerScore();
@@ -232,15 +254,13 @@ void Controller::Bind() {
       }))
       .AddTo(bag);
   // 5. The spell's effect.
-  vm.LastUserAction.AsObservable()
-      .ObserveOnMainThread()
+  OnMainThread(vm.LastUserAction.AsObservable())
       .Subscribe(guard([](Controller& c, const std::optional<ViewModel::UserActionEntity>& action) {
         c.OnLastUserAction(action);
       }))
       .AddTo(bag);
   // 6. The game result.
-  vm.GameSet.AsObservable()
-      .ObserveOnMainThread()
+  OnMainThread(vm.GameSet.AsObservable())
       .Subscribe(guard([](Controller& c, const bool& set) {
         if (!set) return;
         ViewModel& m = *c._viewModel;
@@ -248,8 +268,7 @@ void Controller::Bind() {
       }))
       .AddTo(bag);
   // 7. The reset of the card area; the next game starts once the fresh deck is dealt.
-  vm.ResetGame.AsObservable()
-      .ObserveOnMainThread()
+  OnMainThread(vm.ResetGame.AsObservable())
       .Subscribe(guard([](Controller& c, const bool& reset) {
         if (!reset) return;
         if (Views::NumbersAreaPanel* area = c.NumbersMainPanel->AreaPanel.Get()) c.Enqueue(area->Reset());
@@ -264,8 +283,7 @@ void Controller::Bind() {
     c.OnGoal(goal, spell);
   }).AddTo(bag);
   // 9-11. The player's hand.
-  vm.PlayerCards.ObserveAdd()
-      .ObserveOnMainThread()
+  OnMainThread(vm.PlayerCards.ObserveAdd())
       .Subscribe(guard([](Controller& c, const rx::CollectionAddEvent<ViewModel::NumberCardEntity>& e) {
         ViewModel& m = *c._viewModel;
         c.Enqueue(c.NumbersMainPanel->PlayerDrawAnimation(e.Value.Number, e.Value.IsFace, m.Goal.Value(),
@@ -290,8 +308,7 @@ void Controller::Bind() {
                 })
       .AddTo(bag);
   // 12-14. The opponent's hand.
-  vm.OpponentCards.ObserveAdd()
-      .ObserveOnMainThread()
+  OnMainThread(vm.OpponentCards.ObserveAdd())
       .Subscribe(guard([](Controller& c, const rx::CollectionAddEvent<ViewModel::NumberCardEntity>& e) {
         c.Enqueue(c.NumbersMainPanel->OpponentDrawAnimation(e.Value.Number, e.Value.IsFace,
                                                             c._viewModel->GetOpponentScore(false),
@@ -314,9 +331,7 @@ void Controller::Bind() {
                 })
       .AddTo(bag);
   // 16. The tutorial closes the show-deck view.
-  MessageBroker::Default()
-      .Receive<TutorialCloseShowDeckMessage>()
-      .ObserveOnMainThread()
+  OnMainThread(MessageBroker::Default().Receive<TutorialCloseShowDeckMessage>())
       .Subscribe(guard([](Controller& c, const TutorialCloseShowDeckMessage&) {
         if (c.ShowDeckPanel) Queue().PlayInstantly(c.ShowDeckPanel->HideAnimation().SetLink(c));
       }))

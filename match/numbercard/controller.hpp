@@ -3,11 +3,13 @@
 // animation each change of the hands, the goal, the deck or the last action calls, queued on the
 // command queue in the order the changes were published; the show-deck view is played at once.
 //
-// Every binding runs on the main thread after the manager's publishing step, so scores, goal and
-// mana are read when a change is handled and show the hand's final total. The last spell, which
-// decides how a removal, a replacement or a goal change is shown, is taken as it stood when the
-// change was published: two snapshots handed over in one step must not show the first one's
-// changes with the second one's spell.
+// Every binding runs on the main thread: a change published there (the manager always publishes
+// there) is handled at once, so the card area's animations join the queue in the manager's order,
+// between those of the other controllers of the screen; one published elsewhere is posted there.
+// The view model takes a hand's score, the goal and the mana before it changes the hand's cards,
+// so the player's card moves show the hand's final total. The last spell, which decides how a
+// removal, a replacement or a goal change is shown, is taken as it stood when the change was
+// published, also for a change that had to be posted.
 //
 // On the match screen: Controller::Create(parent) builds the whole card area under parent as
 // the object "NumberCardArea" (the band from y = 440 to y = 1540 of the 1080 x 1920 design
@@ -68,9 +70,9 @@ class Controller : public ui::Component {
   void OnLastUserAction(const std::optional<ViewModel::UserActionEntity>& action);
   void OnGoal(int goal, const std::optional<std::string>& spellId);
   void OnReplacement(bool isMine, int oldNumber, int newNumber, const std::optional<std::string>& spellId);
-  // Subscribes fn to source: each value is handed over on the main thread after the publishing
-  // step, in publication order, together with the last spell as it stood when the value was
-  // published (a later snapshot may have changed it by the time the value is handled).
+  // Subscribes fn to source: each value is handed over on the main thread (at once when published
+  // there), in publication order, together with the last spell as it stood when the value was
+  // published (a later snapshot may have changed it by the time a posted value is handled).
   template <class T, class F>
   rx::Subscription BindWithSpell(const rx::Observable<T>& source, F fn);
   std::optional<std::string> LastSpellId() const;
