@@ -54,8 +54,10 @@ NumberCardLook& NumberCardLook::Create(ui::Node& parent, const std::string& name
   ui::Text& rightBottomText = cornerText(rightBottom);
 
   ui::Node& center = front.AddChild("CenterNumber");
-  center.Stretch(20 * unit, 40 * unit, 20 * unit, 40 * unit);
+  center.Stretch(8 * unit, 40 * unit, 8 * unit, 40 * unit);
   auto& centerText = center.AddComponent<ui::Text>("", 150 * unit);
+  // Two digits at full size are wider than the face: they shrink to fit.
+  centerText.SetAutoSize(true, 60 * unit);
   centerText.SetBold(true);
   centerText.SetAlignment(ui::Text::HAlign::Center, ui::Text::VAlign::Middle);
   centerText.SetWrap(false);

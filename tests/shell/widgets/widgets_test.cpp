@@ -213,6 +213,23 @@ TEST_F(WidgetsTest, TheLoadingPanelFadesInSpinsAndCyclesItsDots) {
   EXPECT_NEAR(loading->CanvasGroup->GetAlpha(), 0, 1e-4);
 }
 
+// The loading card shows any number of the deck; the widest, 11, must fit its face too.
+TEST_F(WidgetsTest, EveryNumberFitsTheLoadingCardsFace) {
+  LoadingPanel* loading = nullptr;
+  Show([&](ui::Node& r) { loading = &LoadingPanel::Create(r); });
+  loading->StartRotateWithStatus("Loading");
+  for (int number = 1; number <= 11; ++number) {
+    loading->Card->SetNumber(number);
+    app().Frame(0);
+    for (const auto& text : loading->Card->NumberTexts) {
+      const ui::Rect box = text->GetNode().GetRect();
+      const ui::TextLayout& layout = text->GetLayout();
+      EXPECT_LE(layout.bounds.w, box.w + 0.5f) << number << " on " << text->GetNode().GetName();
+      EXPECT_LE(layout.bounds.h, box.h + 0.5f) << number << " on " << text->GetNode().GetName();
+    }
+  }
+}
+
 TEST_F(WidgetsTest, ASecondStatusLeavesOneCycleWithTheNewText) {
   LoadingPanel* loading = nullptr;
   Show([&](ui::Node& r) { loading = &LoadingPanel::Create(r); });
