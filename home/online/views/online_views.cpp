@@ -548,7 +548,9 @@ AvatarSelector& BuildAvatarSelector(ui::Node& overlay) {
 }
 
 MatchWaitingPanel& BuildWaitingPanel(ui::Node& overlay) {
-  Modal modal = MakeModal(overlay, "MatchWaitingPanel", {900, 560});
+  // Over the player's panel exactly, so no half-covered button shows around it.
+  Modal modal = MakeModal(overlay, "MatchWaitingPanel", {920, 820});
+  modal.Box->Place({0, -120}, {920, 820});
   auto& panel = modal.Root->AddComponent<MatchWaitingPanel>();
   panel.CanvasGroup = modal.Root->AddComponent<ui::CanvasGroup>();
   auto& status = AddText(*modal.Box, "StatusText", 52, OrvaneColor::SpellBlack);
