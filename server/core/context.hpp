@@ -1,6 +1,7 @@
 // What the server's sessions and request handlers share (internal to the server).
 #pragma once
 
+#include "server/core/auth.hpp"
 #include "server/core/json_tree.hpp"
 #include "server/core/server.hpp"
 #include "server/core/services.hpp"
@@ -111,7 +112,20 @@ struct Outcome {
 };
 
 // Handles one request from the client at `peer` (its address; on a worker thread; may block briefly on the store).
-Outcome HandleRequest(Context& ctx, const Request& req, const std::string& peer);
+// `verified`: the request's id token as ScreenRequest verified it, or nullptr to verify it here.
+Outcome HandleRequest(Context& ctx, const Request& req, const std::string& peer, const VerifiedToken* verified = nullptr);
+
+// A request as the IO thread found it before any worker: answered there, or to be handled by a worker
+// with the id token already verified.
+struct Screened {
+  std::optional<Outcome> Answer;
+  std::optional<VerifiedToken> Caller;
+};
+
+// On the IO thread: answers what needs neither a worker nor the store (the remote configuration, a
+// call or database request refused by its method, shape or id token, and the opening of an event
+// stream on a loaded database, access rules included); everything else is left to a worker.
+Screened ScreenRequest(Context& ctx, const Request& req, const std::string& peer);
 
 // Why a request's header leaves the end of its body unknown (a Transfer-Encoding other than one
 // "chunked", or one beside a Content-Length), or nullopt when the framing is sound.

@@ -1,8 +1,8 @@
 // Connections: accepting, HTTP sessions (plain or TLS) and event streams of database listeners.
 //
 // Sections: session registry - event stream - HTTP session (shared part, plain, TLS) - acceptor.
-// Every socket lives on its own strand; requests are handled on the worker pool and their answers
-// are written back on the strand, so no IO thread waits for a function or the store.
+// Every socket lives on its own strand; requests that need a function or the store are handled on the
+// worker pool and their answers written back on the strand, so no IO thread waits for either.
 #include "server/core/context.hpp"
 #include "server/core/database.hpp"
 #include "server/core/log.hpp"
@@ -329,12 +329,6 @@ void GiveBackAfterBurst(Context& ctx) {
   malloc_trim(0);
 }
 
-// Requests answered from memory without waiting for anything, so not worth a trip to a worker.
-bool CanAnswerAtOnce(const Request& req) {
-  const std::string_view target(req.target().data(), req.target().size());
-  return req.method() == http::verb::get && target.substr(0, target.find('?')) == "/v1/remoteConfig";
-}
-
 // Reads requests one at a time, hands each to the worker pool and writes its answer.
 template <class Derived>
 class HttpSession : public SessionBase {
@@ -412,10 +406,9 @@ class HttpSession : public SessionBase {
     if (ec) return Close();
 
     Request req = _parser->release();
-    if (CanAnswerAtOnce(req)) {
-      Outcome out = HandleRequest(_ctx, req, _peer);
-      return OnHandled(std::move(out));
-    }
+    // What needs no worker is answered here, without the round trip; the rest goes with its checked token.
+    Screened screened = ScreenRequest(_ctx, req, _peer);
+    if (screened.Answer) return OnHandled(std::move(*screened.Answer));
     // The queue is bounded in requests and in bytes; one request alone always gets in.
     const std::size_t bytes = req.body().size() + req.target().size();
     const std::size_t queuedBytes = _ctx.QueuedBytes.load();
@@ -426,12 +419,13 @@ class HttpSession : public SessionBase {
     const std::size_t nowQueued = _ctx.QueuedBytes.fetch_add(bytes) + bytes;
     for (std::size_t peak = _ctx.QueuedBytesPeak.load(); nowQueued > peak;)
       if (_ctx.QueuedBytesPeak.compare_exchange_weak(peak, nowQueued)) break;
-    net::post(_ctx.Pool, [self = Self().shared_from_this(), req = std::move(req), bytes]() mutable {
+    net::post(_ctx.Pool, [self = Self().shared_from_this(), req = std::move(req), bytes,
+                          caller = std::move(screened.Caller)]() mutable {
       --self->_ctx.QueuedRequests;
       self->_ctx.QueuedBytes -= bytes;
       Outcome out;
       try {
-        out = HandleRequest(self->_ctx, req, self->_peer);
+        out = HandleRequest(self->_ctx, req, self->_peer, caller ? &*caller : nullptr);
       } catch (const std::exception& e) {
         Log().error("request failed error={}", e.what());
         out.Reply = DatabaseError(req, http::status::internal_server_error, "internal error");

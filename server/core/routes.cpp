@@ -203,20 +203,30 @@ std::string FirstLocale(const Request& req) {
   return value.size() <= 35 ? value : "";
 }
 
-Response CallFunction(Context& ctx, const Request& req, std::string_view name,
-                      const std::map<std::string, std::string>& query) {
+// The checks of a call that come before its body is read: method, content type and id token. Gives
+// the refusal, or nullopt with `caller` set.
+std::optional<Response> FunctionPrecheck(Context& ctx, const Request& req, const std::map<std::string, std::string>& query,
+                                         VerifiedToken& caller) {
   if (req.method() != http::verb::post) return FunctionFailure(req, "INVALID_ARGUMENT", "a function is called with POST");
   auto type = req.find(http::field::content_type);
   const std::string contentType = type == req.end() ? "" : Lower(std::string_view(type->value().data(), type->value().size()));
   const std::string mediaType = contentType.substr(0, contentType.find(';'));
   if (mediaType != "application/json")
     return FunctionFailure(req, "INVALID_ARGUMENT", "the Content-Type must be application/json");
-  VerifiedToken caller;
   try {
     caller = ctx.Auth.Verify(BearerToken(req, query));
   } catch (const TokenError& e) {
     return FunctionFailure(req, "UNAUTHENTICATED", e.what());
   }
+  return std::nullopt;
+}
+
+// `verified`: the caller as the IO thread found it (its checks passed), or nullptr to check here.
+Response CallFunction(Context& ctx, const Request& req, std::string_view name,
+                      const std::map<std::string, std::string>& query, const VerifiedToken* verified) {
+  VerifiedToken caller;
+  if (verified) caller = *verified;
+  else if (auto refused = FunctionPrecheck(ctx, req, query, caller)) return std::move(*refused);
   json body;
   try {
     body = ParseJsonBody(req.body(), 64);
@@ -270,30 +280,56 @@ bool WantsEventStream(const Request& req) {
   return it != req.end() && Lower(std::string_view(it->value().data(), it->value().size())).find("text/event-stream") != std::string::npos;
 }
 
-Outcome DatabaseRequest(Context& ctx, const Request& req, std::string_view rawPath,
-                        const std::map<std::string, std::string>& query) {
+// What a database request names, once its method, database, path and id token are checked.
+struct NodeRequest {
+  std::string Db;
+  Path NodePath;
+  VerifiedToken Caller;
+};
+
+// The checks of a database request that need neither the store nor the tree; gives the refusal, or
+// nullopt with `out` filled in. `verified`: the id token as already verified, or nullptr.
+std::optional<Outcome> DatabasePrecheck(Context& ctx, const Request& req, std::string_view rawPath,
+                                        const std::map<std::string, std::string>& query, NodeRequest& out,
+                                        const VerifiedToken* verified) {
   const auto fail = [&](http::status status, const std::string& message) {
     return Outcome{DatabaseError(req, status, message), std::nullopt};
   };
-  const bool isRead = req.method() == http::verb::get;
-  if (!isRead && req.method() != http::verb::put && req.method() != http::verb::delete_)
+  if (req.method() != http::verb::get && req.method() != http::verb::put && req.method() != http::verb::delete_)
     return fail(http::status::method_not_allowed, "a node is read with GET, written with PUT and removed with DELETE");
-  const std::string dbName = DatabaseName(ctx, req, query);
-  if (dbName.empty())
+  out.Db = DatabaseName(ctx, req, query);
+  if (out.Db.empty())
     return fail(http::status::bad_request,
                 "name the database with ?ns=" + ctx.Options.ProjectId + "-NAME or a Host of " + ctx.Options.ProjectId + "-NAME.DOMAIN");
-  Path path;
   try {
-    path = ParseUrlPath(rawPath);
+    out.NodePath = ParseUrlPath(rawPath);
   } catch (const TreeError& e) {
     return fail(http::status::bad_request, std::string("bad path: ") + e.what());
   }
-  VerifiedToken caller;
+  if (verified) {
+    out.Caller = *verified;
+    return std::nullopt;
+  }
   try {
-    caller = ctx.Auth.Verify(BearerToken(req, query));
+    out.Caller = ctx.Auth.Verify(BearerToken(req, query));
   } catch (const TokenError& e) {
     return fail(http::status::unauthorized, e.what());
   }
+  return std::nullopt;
+}
+
+// `verified`: the id token as the IO thread verified it, or nullptr to verify here.
+Outcome DatabaseRequest(Context& ctx, const Request& req, std::string_view rawPath,
+                        const std::map<std::string, std::string>& query, const VerifiedToken* verified) {
+  const auto fail = [&](http::status status, const std::string& message) {
+    return Outcome{DatabaseError(req, status, message), std::nullopt};
+  };
+  NodeRequest named;
+  if (auto refused = DatabasePrecheck(ctx, req, rawPath, query, named, verified)) return std::move(*refused);
+  const bool isRead = req.method() == http::verb::get;
+  const std::string& dbName = named.Db;
+  const Path& path = named.NodePath;
+  const VerifiedToken& caller = named.Caller;
   try {
     if (isRead) {
       ctx.Rules.CheckRead(dbName, path, caller.Uid);
@@ -325,7 +361,15 @@ Response DatabaseError(const Request& req, http::status status, const std::strin
 
 namespace {
 
-Outcome Dispatch(Context& ctx, const Request& req, const std::string& peer);
+Outcome Dispatch(Context& ctx, const Request& req, const std::string& peer, const VerifiedToken* verified);
+
+void LogRequest(const Request& req, const Outcome& out) {
+  if (!Log().should_log(spdlog::level::debug)) return;
+  // The path only: the query may carry a token.
+  const std::string_view target(req.target().data(), req.target().size());
+  Log().debug("request method={} path={} status={}", std::string(req.method_string()),
+              std::string(target.substr(0, target.find('?'))), out.Reply ? out.Reply->result_int() : 200u);
+}
 
 }  // namespace
 
@@ -355,20 +399,52 @@ bool Context::TakeSignUp(const std::string& address) {
   return true;
 }
 
-Outcome HandleRequest(Context& ctx, const Request& req, const std::string& peer) {
-  Outcome out = Dispatch(ctx, req, peer);
-  if (Log().should_log(spdlog::level::debug)) {
-    // The path only: the query may carry a token.
-    const std::string_view target(req.target().data(), req.target().size());
-    Log().debug("request method={} path={} status={}", std::string(req.method_string()),
-                std::string(target.substr(0, target.find('?'))), out.Reply ? out.Reply->result_int() : 200u);
+Outcome HandleRequest(Context& ctx, const Request& req, const std::string& peer, const VerifiedToken* verified) {
+  Outcome out = Dispatch(ctx, req, peer, verified);
+  LogRequest(req, out);
+  return out;
+}
+
+Screened ScreenRequest(Context& ctx, const Request& req, const std::string& peer) {
+  Screened out;
+  const std::string_view target(req.target().data(), req.target().size());
+  const auto q = target.find('?');
+  const std::string_view path = target.substr(0, q);
+  auto query = ParseForm(q == std::string_view::npos ? std::string_view() : target.substr(q + 1));
+  constexpr std::string_view kFunctions = "/functions/";
+  constexpr std::string_view kJson = ".json";
+  try {
+    if (!query || path == "/v1/remoteConfig") {
+      out.Answer = HandleRequest(ctx, req, peer);
+    } else if (path.substr(0, kFunctions.size()) == kFunctions) {
+      VerifiedToken caller;
+      if (auto refused = FunctionPrecheck(ctx, req, *query, caller)) out.Answer = Outcome{std::move(*refused), std::nullopt};
+      else out.Caller = std::move(caller);
+    } else if (path.size() > kJson.size() && path.substr(path.size() - kJson.size()) == kJson && path[0] == '/') {
+      const std::string_view rawPath = path.substr(0, path.size() - kJson.size());
+      NodeRequest named;
+      if (auto refused = DatabasePrecheck(ctx, req, rawPath, *query, named, nullptr)) {
+        out.Answer = std::move(*refused);
+      } else {
+        out.Caller = named.Caller;
+        // Opening a stream needs only the tree and the rules, unless a database must first be loaded
+        // from the store: the node's own and, for a liveness list, the matches that say who may read it.
+        const bool loaded = ctx.Databases.Find(named.Db) && (named.Db != "connection-check" || ctx.Databases.Find("matches"));
+        if (req.method() == http::verb::get && WantsEventStream(req) && loaded)
+          out.Answer = DatabaseRequest(ctx, req, rawPath, *query, &*out.Caller);
+      }
+    }
+  } catch (const std::exception& e) {
+    Log().warn("request left to a worker method={} path={} error={}", std::string(req.method_string()), std::string(path), e.what());
+    return Screened{};
   }
+  if (out.Answer) LogRequest(req, *out.Answer);
   return out;
 }
 
 namespace {
 
-Outcome Dispatch(Context& ctx, const Request& req, const std::string& peer) {
+Outcome Dispatch(Context& ctx, const Request& req, const std::string& peer, const VerifiedToken* verified) {
   const std::string_view target(req.target().data(), req.target().size());
   const auto q = target.find('?');
   const std::string_view path = target.substr(0, q);
@@ -385,10 +461,11 @@ Outcome Dispatch(Context& ctx, const Request& req, const std::string& peer) {
       return {std::move(res), std::nullopt};
     }
     constexpr std::string_view kFunctions = "/functions/";
-    if (path.substr(0, kFunctions.size()) == kFunctions) return {CallFunction(ctx, req, path.substr(kFunctions.size()), *query), std::nullopt};
+    if (path.substr(0, kFunctions.size()) == kFunctions)
+      return {CallFunction(ctx, req, path.substr(kFunctions.size()), *query, verified), std::nullopt};
     constexpr std::string_view kJson = ".json";
     if (path.size() >= kJson.size() && path.substr(path.size() - kJson.size()) == kJson && !path.empty() && path[0] == '/')
-      return DatabaseRequest(ctx, req, path.substr(0, path.size() - kJson.size()), *query);
+      return DatabaseRequest(ctx, req, path.substr(0, path.size() - kJson.size()), *query, verified);
     return {DatabaseError(req, http::status::not_found, "no such endpoint"), std::nullopt};
   } catch (const AuthError& e) {
     return {AuthFailure(req, e), std::nullopt};

@@ -182,6 +182,66 @@ TEST(HttpSessionWorkers, ABlockedFunctionDoesNotStopEventsOrOtherRequests) {
   EXPECT_EQ(blocked.get().Json()["result"], "released");
 }
 
+// With the only worker busy, what needs no worker is still answered, by the same rules, and the
+// answers on one connection keep the order of its requests.
+TEST(HttpSessionWorkers, RefusedTokensAndStreamOpeningsNeedNoWorkerAndAnswersKeepTheirOrder) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool release = false;
+  int entered = 0;
+  TestServer server([&](srv::ServerOptions& o) {
+    o.Workers = 1;
+    o.Install = [&](srv::Services& s) {
+      s.Functions.Register("wait", [&](const srv::CallContext&, const json&) {
+        std::unique_lock lock(mutex);
+        ++entered;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+        return json("released");
+      });
+    };
+  });
+  const Tokens t = server.SignUp();
+  server.Db("matches").Write("theirs", json{{"Users", json::array({json{{"Id", "someone-else"}}})}});
+  server.Db("matches").Write("mine", json{{"Users", json::array({json{{"Id", t.Uid}}})}});
+  auto blocked = std::async(std::launch::async, [&] { return HttpClient(server.Port()).Call("wait", json::object(), t.IdToken); });
+  {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return entered == 1; });
+  }
+  const std::string call = "POST /functions/wait HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                           "Authorization: Bearer " + t.IdToken + "\r\nContent-Length: 11\r\n\r\n{\"data\":{}}";
+  const std::string refused = "POST /functions/wait HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                              "Authorization: Bearer not-a-token\r\nConnection: close\r\nContent-Length: 11\r\n\r\n{\"data\":{}}";
+  auto pipelined = std::async(std::launch::async, [&] { return HttpClient(server.Port()).Raw(call + refused); });
+
+  HttpClient client(server.Port());
+  const auto badToken = client.Call("wait", json::object(), "not-a-token");
+  EXPECT_EQ(badToken.Status, 401);
+  EXPECT_EQ(badToken.Json()["error"]["status"], "UNAUTHENTICATED");
+  EXPECT_EQ(client.Get("matches", "mine", "").Status, 401);
+  EventStreamClient denied(server.Port(), "matches", "theirs", t.IdToken);
+  EXPECT_EQ(denied.Status(), 403);
+  EventStreamClient allowed(server.Port(), "matches", "mine", t.IdToken);
+  EXPECT_EQ(allowed.Status(), 200);
+
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_EQ(blocked.get().Json()["result"], "released");
+  const auto first = allowed.Next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Data["data"]["Users"][0]["Id"], t.Uid);
+  const std::string answers = pipelined.get();
+  const auto ok = answers.find("HTTP/1.1 200 "), unauthorized = answers.find("HTTP/1.1 401 ");
+  ASSERT_NE(ok, std::string::npos) << answers;
+  ASSERT_NE(unauthorized, std::string::npos) << answers;
+  EXPECT_LT(ok, unauthorized) << answers;
+  EXPECT_NE(answers.find("released"), std::string::npos) << answers;
+}
+
 TEST(HttpSessionContinue, AClientThatAsksBeforeSendingItsBodyIsToldToGoOn) {
   TestServer server;
   HttpClient client(server.Port());

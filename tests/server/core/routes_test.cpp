@@ -209,7 +209,8 @@ TEST(RoutesBadInput, AUserCannotFloodTheQueueOfWorkers) {
     o.MaxQueuedRequests = 0;
   });
   HttpClient client(server.Port());
-  const auto res = client.Request(http::verb::get, "/.json?ns=orvane-ranking");
+  // (A request that needs a worker: one refused by its token alone is answered without the queue.)
+  const auto res = client.Request(http::verb::post, "/v1/accounts:signUp", "{}", {{"Content-Type", "application/json"}});
   EXPECT_EQ(res.Status, 503);
   EXPECT_NE(res.Body.find("busy"), std::string::npos);
 }
