@@ -215,6 +215,20 @@ json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
   json before;
   if (below && !below->Children.empty() && current) before = *current;
 
+  // A top-level object written over an object rewrites only the records that changed (a match
+  // snapshot's settings and players, say, stay as they are): the children that differ or are new, and
+  // the erasure of those gone.
+  std::vector<std::string> changedRecords, goneRecords;
+  const bool byRecord = path.size() == 1 && current && current->is_object() && stored.is_object();
+  if (byRecord) {
+    for (const auto& [child, v] : stored.items()) {
+      const auto was = current->find(child);
+      if (was == current->end() || *was != v) changedRecords.push_back(child);
+    }
+    for (const auto& [child, v] : current->items())
+      if (!stored.contains(child)) goneRecords.push_back(child);
+  }
+
   // The change happens in place: its cost is that of the written node, not of its top-level node.
   ApplyNode(_tree, path, 0, std::move(stored));
   if (_tree.is_object() && _tree.empty()) _tree = nullptr;
@@ -228,7 +242,12 @@ json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
     const std::string& key = path[0];
     change.Ops.push_back({RowOp::Kind::Erase, "", {}});
     change.Ops.push_back({RowOp::Kind::Erase, key, {}});
-    if (path.size() == 1) {
+    if (byRecord) {
+      for (const auto& child : goneRecords) change.Ops.push_back({RowOp::Kind::Erase, key + "/" + child, {}});
+      const json* top = FindNode(_tree, path);
+      for (const auto& child : changedRecords)
+        if (const json* node = top ? Child(top, child) : nullptr) change.Ops.push_back({RowOp::Kind::Put, key + "/" + child, node->dump()});
+    } else if (path.size() == 1) {
       change.Ops.push_back({RowOp::Kind::EraseBelow, key, {}});
       if (const json* top = FindNode(_tree, path)) AddRecords(change.Ops, key, *top);
     } else {

@@ -297,6 +297,31 @@ TEST_F(DatabaseTest, ThousandsOfRecordsAreStoredOneARowAndSurviveAReopen) {
   EXPECT_LT(longest, 200);
 }
 
+// A top-level node written whole again and again (as a match snapshot is): after each write and a
+// reopen it reads back as written, its neighbour untouched, and no record of an earlier value is left.
+TEST_F(DatabaseTest, ATopLevelNodeRewrittenWholeReadsBackAsWrittenAfterEachReopen) {
+  const std::vector<json> values = {
+      json::parse(R"({"Config": {"Goal": 21}, "Users": ["a", "b"], "Game": {"Turn": 0}})"),
+      json::parse(R"({"Config": {"Goal": 21}, "Users": ["a", "b"], "Game": {"Turn": 1}, "Winner": "a"})"),
+      json::parse(R"({"Config": {"Goal": 21}, "Game": {"Turn": 1}})"),
+      json(7),
+      json::parse(R"({"Game": {"Turn": 2}})"),
+      json::parse(R"({"Users": ["c"]})"),
+      nullptr,
+      json::parse(R"({"Game": {"Turn": 3}})"),
+  };
+  const json neighbour = {{"Id", "kept"}};
+  dbs->Get("matches").Write("other", neighbour);
+  for (const json& value : values) {
+    dbs->Get("matches").Write("m", value);
+    Open();
+    EXPECT_EQ(dbs->Get("matches").Read("m"), value) << value;
+    EXPECT_EQ(dbs->Get("matches").Read("other"), neighbour) << value;
+  }
+  RawFile raw(dir.Path() / "store.db");
+  EXPECT_EQ(raw.Rows("matches").first, 2);  // other/Id and m/Game
+}
+
 // A file of the earlier layout (one row per top-level node) is read whole and rewritten as records.
 TEST_F(DatabaseTest, AFileWithOneRowPerTopLevelNodeIsReadAndConverted) {
   dbs.reset();
