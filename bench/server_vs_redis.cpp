@@ -549,7 +549,7 @@ RateResult PacedWrites(Pool& pool, Side side, Listeners& listeners, std::size_t 
 
 // The highest rate (a step of a doubling ladder and its midpoints) with p99 under 10 ms.
 double SustainedRate(Pool& pool, Side side, Listeners& listeners) {
-  const double ladder[] = {1000, 2000, 3000, 4000, 6000, 8000, 12000, 16000, 24000, 32000, 48000, 64000, 96000};
+  const double ladder[] = {250, 500, 1000, 2000, 3000, 4000, 6000, 8000, 12000, 16000, 24000, 32000, 48000, 64000, 96000};
   double best = 0;
   for (double rate : ladder) {
     const RateResult r = PacedWrites(pool, side, listeners, 500, 2, rate, 2.0);
