@@ -187,7 +187,21 @@ void DatabaseImpl::QueueDescendants(const TrieNode& node, Path& at, const json* 
 
 json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& check, std::uint64_t& ticket) {
   const json* current = FindNode(_tree, path);
-  const bool unchanged = current ? *current == stored : stored.is_null();
+  // A top-level object written over an object is compared, and later stored, record by record (a match
+  // snapshot's settings and players, say, stay as they are): the children that differ or are new are
+  // rewritten and those gone erased.
+  std::vector<std::string> changedRecords, goneRecords;
+  const bool byRecord = path.size() == 1 && current && current->is_object() && stored.is_object();
+  if (byRecord) {
+    for (const auto& [child, v] : stored.items()) {
+      const auto was = current->find(child);
+      if (was == current->end() || *was != v) changedRecords.push_back(child);
+    }
+    for (const auto& [child, v] : current->items())
+      if (!stored.contains(child)) goneRecords.push_back(child);
+  }
+  const bool unchanged = byRecord ? changedRecords.empty() && goneRecords.empty()
+                                  : current ? *current == stored : stored.is_null();
   json result = ToClient(stored);
 
   if (path.empty()) {
@@ -214,20 +228,6 @@ json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
   }
   json before;
   if (below && !below->Children.empty() && current) before = *current;
-
-  // A top-level object written over an object rewrites only the records that changed (a match
-  // snapshot's settings and players, say, stay as they are): the children that differ or are new, and
-  // the erasure of those gone.
-  std::vector<std::string> changedRecords, goneRecords;
-  const bool byRecord = path.size() == 1 && current && current->is_object() && stored.is_object();
-  if (byRecord) {
-    for (const auto& [child, v] : stored.items()) {
-      const auto was = current->find(child);
-      if (was == current->end() || *was != v) changedRecords.push_back(child);
-    }
-    for (const auto& [child, v] : current->items())
-      if (!stored.contains(child)) goneRecords.push_back(child);
-  }
 
   // The change happens in place: its cost is that of the written node, not of its top-level node.
   ApplyNode(_tree, path, 0, std::move(stored));
