@@ -742,7 +742,7 @@ int Run() {
   for (std::size_t n : {1000, 10000}) {
     Row p50{"one write to " + std::to_string(n) + " listeners, p50", {}, {}, "ms"};
     Row p99{"one write to " + std::to_string(n) + " listeners, p99", {}, {}, "ms"};
-    Row mem{"memory per listener (RSS growth / " + std::to_string(n) + ")", {}, {}, "KiB"};
+    Row mem{"memory per listener (RSS growth / " + std::to_string(n) + ", first opening)", {}, {}, "KiB"};
     Row open{"time to open " + std::to_string(n) + " listeners", {}, {}, "s"};
     for (Side s : sides) {
       const int pid = s == Side::Ours ? g.OursPid : g.RedisPid;
@@ -753,7 +753,8 @@ int Run() {
         l.Open(std::vector<std::string>(n, "fan"));
         Of(open, s).push_back(static_cast<double>(NowNs() - t0) / 1e9);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        Of(mem, s).push_back((RssKiB(pid) - before) / static_cast<double>(n));
+        // Memory once, on the first opening: later rounds reuse what the allocator kept.
+        if (round == 0) Of(mem, s).push_back((RssKiB(pid) - before) / static_cast<double>(n));
         const auto [a, b] = FanOut(pool, s, l, n);
         Of(p50, s).push_back(a);
         Of(p99, s).push_back(b);
