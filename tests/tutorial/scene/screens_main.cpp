@@ -1,6 +1,6 @@
 // orvane-screens-tutorial: screenshots (540 x 960) of three stages of the tutorial, played
 // headless on virtual time against the embedded backend: the first draw, the show-deck
-// explanation and the level-up.
+// explanation and the level-up, each once its animations have come to rest.
 //   orvane-screens-tutorial --out DIR
 #include <cstdio>
 #include <map>
@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
       auto it = shots.find(std::to_string(tutorial) + "/" + stage);
       if (it == shots.end()) return;
       const std::string path = out + "/" + it->second;
+      if (!tutorial_scene_testing::SettleAnimations(harness))
+        std::fprintf(stderr, "orvane-screens-tutorial: %s taken with animations still running\n", path.c_str());
       if (harness.App().Screenshot(path)) {
         ++written;
       } else {

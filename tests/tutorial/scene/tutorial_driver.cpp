@@ -5,6 +5,7 @@
 
 #include "match/spells/inventory/views/spell_inventory_cell.hpp"
 #include "platform/overlay/overlay.hpp"
+#include "platform/tween/tween.hpp"
 #include "platform/ui/stage.hpp"
 #include "platform/ui/text.hpp"
 #include "shell/common/command_queue.hpp"
@@ -29,6 +30,22 @@ std::string PathOf(const ui::Node& node) {
 }
 
 }  // namespace
+
+bool SettleAnimations(match_scene_testing::MatchHarness& harness, double maxSeconds) {
+  constexpr double kFrame = 1.0 / 60;
+  constexpr double kSteady = 1.5;
+  const tween::Engine& engine = tween::Engine::Default();
+  std::size_t playing = engine.PlayingCount();
+  double steady = 0;
+  for (double ran = 0; ran < maxSeconds; ran += kFrame) {
+    harness.App().Frame(kFrame);
+    const std::size_t now = engine.PlayingCount();
+    steady = (now == playing && QueueIdle()) ? steady + kFrame : 0;
+    playing = now;
+    if (steady >= kSteady) return true;
+  }
+  return false;
+}
 
 PlayResult PlayTutorial(match_scene_testing::MatchHarness& harness, const StageHook& onReady) {
   PlayResult result;

@@ -37,6 +37,12 @@ struct PlayResult {
 // Called when a stage is ready for the player (tutorial number, stage name), before acting.
 using StageHook = std::function<void(int tutorial, const std::string& stage)>;
 
+// Runs frames of 1/60 s until the animations that come to an end have ended: the command queue is
+// idle and the number of playing tweens has not changed for a second and a half (what still plays
+// then loops for ever: arrows, highlights). A screenshot taken next shows the stage at rest, not a
+// card in mid-turn. Gives up after maxSeconds of virtual time; returns whether it settled.
+bool SettleAnimations(match_scene_testing::MatchHarness& harness, double maxSeconds = 20);
+
 // Opens "TutorialScene" in the harness's app (with the stand-in home) and plays it to the end.
 PlayResult PlayTutorial(match_scene_testing::MatchHarness& harness, const StageHook& onReady = {});
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "match/numbercard/views/show_deck_panel.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/resources.hpp"
+#include "platform/ui/stage.hpp"
 #include "tutorial/scene/tutorial_scene.hpp"
 #include "shell/global/global_variables.hpp"
 #include "tests/match/scene/match_harness.hpp"
@@ -25,6 +28,7 @@ namespace {
 
 using Orvane::Scripts::Common::GlobalVariables;
 using tutorial_scene_testing::PlayResult;
+using Orvane::Scripts::Match::NumberCard::Views::ShowDeckPanel;
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
@@ -36,13 +40,13 @@ class TutorialSceneTest : public ::testing::Test {
   // The backend serves both runs and stops before the process exits.
   static void TearDownTestSuite() { match_scene_testing::MatchHarness::Shutdown(); }
 
-  PlayResult Play(const char* language) {
+  PlayResult Play(const char* language, const tutorial_scene_testing::StageHook& onReady = {}) {
     ui::Device::OverrideSystemLanguage(language);
     harness.StartBackend();
     harness.OpenMatchScene();
     // The completion is seen in the home data reloaded after it.
     GlobalVariables::SetHomeEntity(nullptr);
-    return tutorial_scene_testing::PlayTutorial(harness);
+    return tutorial_scene_testing::PlayTutorial(harness, onReady);
   }
 
   void ExpectCompleted(const PlayResult& result) {
@@ -70,8 +74,27 @@ class TutorialSceneTest : public ::testing::Test {
 };
 
 TEST_F(TutorialSceneTest, TheWholeTutorialIsPlayedByFollowingTheStagesInEnglish) {
-  const PlayResult result = Play("en");
+  // At the show-deck explanation, once settled for a screenshot, the view is faded in and every
+  // card has finished its turn face up.
+  std::vector<std::string> showDeck;
+  const PlayResult result = Play("en", [&](int tutorial, const std::string& stage) {
+    if (tutorial != 0 || stage != "ShowDeck") return;
+    showDeck.push_back(tutorial_scene_testing::SettleAnimations(harness) ? "settled" : "still moving");
+    ui::Node* node = harness.App().GetStage().FindObject("ShowDeckPanel");
+    auto* panel = node ? node->GetComponent<ShowDeckPanel>() : nullptr;
+    if (!panel || !panel->IsOpen() || !panel->CanvasGroup) {
+      showDeck.push_back("the show-deck view is not open");
+      return;
+    }
+    if (panel->CanvasGroup->GetAlpha() != 1) showDeck.push_back("faded to " + std::to_string(panel->CanvasGroup->GetAlpha()));
+    if (panel->Cards().empty()) showDeck.push_back("no cards");
+    for (const auto& card : panel->Cards()) {
+      const float turned = card ? std::remainder(card->GetNode().GetLocalEulerAngles().y, 360.0f) : -1;
+      if (std::abs(turned) > 0.01f) showDeck.push_back("a card turned by " + std::to_string(turned));
+    }
+  });
   ExpectCompleted(result);
+  EXPECT_EQ(showDeck, (std::vector<std::string>{"settled"}));
   EXPECT_TRUE(Contains(result.Titles, "Welcome!"));
   EXPECT_TRUE(Contains(result.Titles, "Level up"));
 }
