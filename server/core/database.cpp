@@ -91,15 +91,26 @@ json DatabaseImpl::Read(const Path& path) const {
 }
 
 json DatabaseImpl::Write(const Path& path, const json& value, const WriteCheck& check) {
-  json stored = ToStored(value, path.size());
   json result;
+  WriteStored(path, ToStored(value, path.size()), check, &result);
+  return result;
+}
+
+void DatabaseImpl::Put(const Path& path, json value) {
+  WriteStored(path, ToStored(std::move(value), path.size()), nullptr, nullptr);
+}
+
+void DatabaseImpl::WriteStored(const Path& path, json stored, const WriteCheck& check, json* answer) {
   std::uint64_t ticket = 0;
   {
     std::unique_lock lock(_mutex);
-    result = WriteLocked(path, std::move(stored), check, ticket);
+    WriteLocked(path, std::move(stored), check, ticket);
+    if (answer) {
+      const json* node = FindNode(_tree, path);
+      *answer = node ? ToClient(*node) : json();
+    }
   }
   Finish(ticket);
-  return result;
 }
 
 void DatabaseImpl::Update(const Path& path, const std::function<json(const json&)>& fn) {
@@ -185,7 +196,7 @@ void DatabaseImpl::QueueDescendants(const TrieNode& node, Path& at, const json* 
   }
 }
 
-json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& check, std::uint64_t& ticket) {
+void DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& check, std::uint64_t& ticket) {
   const json* current = FindNode(_tree, path);
   // A top-level object written over an object is compared, and later stored, record by record (a match
   // snapshot's settings and players, say, stay as they are): the children that differ or are new are
@@ -202,7 +213,6 @@ json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
   }
   const bool unchanged = byRecord ? changedRecords.empty() && goneRecords.empty()
                                   : current ? *current == stored : stored.is_null();
-  json result = ToClient(stored);
 
   if (path.empty()) {
     if (check) throw WriteRefused("the root cannot be written");
@@ -215,7 +225,7 @@ json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
   }
   if (unchanged) {
     ticket = TicketOf(path);  // answered once the value it matches is committed
-    return result;
+    return;
   }
   _storage.CheckWritable();
 
@@ -278,7 +288,6 @@ json DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
   }
   if (t) QueueDescendants(*t, at, before.is_null() ? nullptr : &before, FindNode(_tree, path), items);
   Queue(std::move(items), ticket);
-  return result;
 }
 
 void DatabaseImpl::Queue(std::vector<Pending>&& items, std::uint64_t ticket) {

@@ -115,6 +115,8 @@ class DatabaseImpl {
   // writes in one commit), delivers the values to the listeners. Returns the stored value in
   // client form. Throws TreeError (bad value), WriteRefused (check) or StorageError (nothing changed).
   nlohmann::json Write(const Path& path, const nlohmann::json& value, const WriteCheck& check = nullptr);
+  // The same for server-side writes, which need no answer: `value` is taken over, not copied.
+  void Put(const Path& path, nlohmann::json value);
   // Atomic read-modify-write of the node at `path`.
   void Update(const Path& path, const std::function<nlohmann::json(const nlohmann::json&)>& fn);
 
@@ -159,9 +161,12 @@ class DatabaseImpl {
     std::shared_ptr<srv::Watcher> Watcher;
   };
 
+  // Write and Put: applies the write, waits for its commit and delivers; `answer` (may be null) gets
+  // the stored value in client form.
+  void WriteStored(const Path& path, nlohmann::json stored, const WriteCheck& check, nlohmann::json* answer);
   // Applies the write to the tree and hands its records to the store; returns the store's ticket
   // (0 when nothing changed) through `ticket`.
-  nlohmann::json WriteLocked(const Path& path, nlohmann::json stored, const WriteCheck& check, std::uint64_t& ticket);
+  void WriteLocked(const Path& path, nlohmann::json stored, const WriteCheck& check, std::uint64_t& ticket);
   // Waits for `ticket` (if any), then delivers what is committed; rethrows a failed commit.
   void Finish(std::uint64_t ticket);
   // The ticket a read of `path` must wait for: the last change of its top-level node or of the root.

@@ -176,6 +176,35 @@ json ToStored(const json& value, std::size_t depth) {
   return nullptr;
 }
 
+json ToStored(json&& value, std::size_t depth) {
+  if (value.is_string()) {
+    if (!IsUtf8(value.get_ref<const std::string&>())) throw TreeError("a text is not valid UTF-8");
+    return std::move(value);
+  }
+  if (value.is_array()) {
+    json out = json::object();
+    auto& items = value.get_ref<json::array_t&>();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].is_null()) continue;
+      if (depth + 1 > kMaxDepth) throw TreeError("the value reaches deeper than 32 keys");
+      json child = ToStored(std::move(items[i]), depth + 1);
+      if (!child.is_null()) out[std::to_string(i)] = std::move(child);
+    }
+    return out.empty() ? json(nullptr) : out;
+  }
+  if (!value.is_object()) return ToStored(static_cast<const json&>(value), depth);
+  auto& members = value.get_ref<json::object_t&>();
+  for (auto it = members.begin(); it != members.end();) {
+    CheckKey(it->first);
+    if (!it->second.is_null()) {
+      if (depth + 1 > kMaxDepth) throw TreeError("the value reaches deeper than 32 keys");
+      it->second = ToStored(std::move(it->second), depth + 1);
+    }
+    it = it->second.is_null() ? members.erase(it) : std::next(it);
+  }
+  return members.empty() ? json(nullptr) : std::move(value);
+}
+
 json ToClient(const json& stored) {
   if (!stored.is_object()) return stored;
   bool isList = !stored.empty();

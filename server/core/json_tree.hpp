@@ -39,6 +39,8 @@ std::string JoinPath(const Path& path);
 // null members are dropped and an object left empty is null. Throws TreeError on an invalid key,
 // a non-finite number, binary data or a value that would reach deeper than kMaxDepth.
 nlohmann::json ToStored(const nlohmann::json& value, std::size_t depth);
+// The same, converting `value` in place where it can (texts and objects are moved, not copied).
+nlohmann::json ToStored(nlohmann::json&& value, std::size_t depth);
 
 // The client form of a stored value: every object whose keys are exactly "0".."n-1" becomes an array.
 nlohmann::json ToClient(const nlohmann::json& stored);

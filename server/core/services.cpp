@@ -39,7 +39,7 @@ Database::Database(std::shared_ptr<DatabaseImpl> impl) : _impl(std::move(impl)) 
 
 nlohmann::json Database::Read(std::string_view path) const { return _impl->Read(ParsePath(path)); }
 
-void Database::Write(std::string_view path, nlohmann::json value) { _impl->Write(ParsePath(path), value); }
+void Database::Write(std::string_view path, nlohmann::json value) { _impl->Put(ParsePath(path), std::move(value)); }
 
 void Database::Update(std::string_view path, std::function<nlohmann::json(const nlohmann::json& current)> fn) {
   _impl->Update(ParsePath(path), fn);

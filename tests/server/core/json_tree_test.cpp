@@ -38,6 +38,9 @@ TEST(JsonTreeValues, ListsAreStoredAsIndexedObjectsAndHandedOutAsArrays) {
   const json value = {{"list", {10, 20, {{"x", {1, 2}}}}}, {"empty", json::object()}, {"gone", nullptr}};
   const json stored = ToStored(value, 0);
   EXPECT_EQ(stored, json::parse(R"({"list": {"0": 10, "1": 20, "2": {"x": {"0": 1, "1": 2}}}})"));
+  // Converting a value that is handed over gives the same.
+  EXPECT_EQ(ToStored(json(value), 0), stored);
+  EXPECT_TRUE(ToStored(json{{"only", nullptr}, {"empty", json::array({nullptr})}}, 0).is_null());
   EXPECT_EQ(ToClient(stored), json::parse(R"({"list": [10, 20, {"x": [1, 2]}]})"));
   // Only keys that are exactly 0..n-1 make an array.
   EXPECT_TRUE(ToClient(json::parse(R"({"0": 1, "2": 3})")).is_object());
@@ -50,6 +53,8 @@ TEST(JsonTreeValues, BadValuesAreRefused) {
   for (int i = 0; i < 32; ++i) deep = json{{"k", deep}};
   EXPECT_THROW(ToStored(deep, 1), TreeError);
   EXPECT_NO_THROW(ToStored(deep, 0));
+  EXPECT_THROW(ToStored(json(deep), 1), TreeError);
+  EXPECT_THROW(ToStored(json::array({deep}), 0), TreeError);
   EXPECT_THROW(ToStored(json{{"a.b", 1}}, 0), TreeError);
   EXPECT_THROW(ToStored(json{{"a", std::string("\xff")}}, 0), TreeError);
   EXPECT_THROW(ParseJsonBody(std::string(100, '[') + std::string(100, ']'), 33), TreeError);
