@@ -9,6 +9,10 @@
 #define ORVANE_WITH_GAME 1
 #endif
 
+#if defined(ORVANE_HAS_PGSTORE)
+#include "server/pgstore/pg_store.hpp"
+#endif
+
 #include <CLI/CLI.hpp>
 
 #include <pthread.h>
@@ -47,7 +51,7 @@ int main(int argc, char** argv) {
                "remote configuration)"};
   app.set_version_flag("--version", std::string(srv::ServerVersion()));
 
-  std::string configFile, host, dataDir, tlsCert, tlsKey, secretFile, project, portFile, logLevel, sync;
+  std::string configFile, store, host, dataDir, tlsCert, tlsKey, secretFile, project, portFile, logLevel, sync;
   int port = 0, ioThreads = 0, workers = 0;
   std::size_t maxBody = 0, maxConnections = 0;
   std::int64_t keepAliveMs = 0, tokenLifetime = 0;
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
   auto* hostOpt = app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
   auto* portOpt = app.add_option("--port", port, "port to listen on; 0 picks a free one (default 0)")->check(CLI::Range(0, 65535));
   auto* dataOpt = app.add_option("--data-dir", dataDir, "folder of the store and the token secret (default ./orvane-data)");
+  auto* storeOpt = app.add_option("--store", store, "postgres://USER:PASSWORD@HOST:PORT/DB: a store shared with other servers (default: SQLite in the data directory)");
   auto* certOpt = app.add_option("--tls-cert", tlsCert, "PEM certificate chain; serves HTTPS with --tls-key")->check(CLI::ExistingFile);
   auto* keyOpt = app.add_option("--tls-key", tlsKey, "PEM private key")->check(CLI::ExistingFile);
   auto* secretOpt = app.add_option("--secret-file", secretFile, "file holding the token signing secret (default: generated into the data directory)")->check(CLI::ExistingFile);
@@ -77,6 +82,15 @@ int main(int argc, char** argv) {
     if (hostOpt->count()) options.Host = host;
     if (portOpt->count()) options.Port = static_cast<std::uint16_t>(port);
     if (dataOpt->count()) options.DataDir = dataDir;
+    if (storeOpt->count()) {
+#if defined(ORVANE_HAS_PGSTORE)
+      if (!srv::pg::IsPostgresUrl(store)) throw std::runtime_error("--store must be a postgres:// or postgresql:// address");
+      options.StoreUrl = store;
+      options.OpenStore = [](const std::string& url) { return srv::pg::Open(url); };
+#else
+      throw std::runtime_error("this build has no PostgreSQL store (libpq was not found)");
+#endif
+    }
     if (certOpt->count()) options.TlsCert = tlsCert;
     if (keyOpt->count()) options.TlsKey = tlsKey;
     if (secretOpt->count()) options.Secret = srv::ReadSecretFile(secretFile);

@@ -1,6 +1,7 @@
 // Anonymous sign-in and id tokens (compact JWS, HS256).
 #include "server/core/auth.hpp"
 
+#include "server/core/cluster.hpp"
 #include "server/core/log.hpp"
 #include "server/core/storage.hpp"
 
@@ -127,7 +128,7 @@ std::string Sha256Hex(std::string_view bytes) {
   return out;
 }
 
-Auth::Auth(Storage& storage, std::string secret, std::string audience, std::chrono::seconds lifetime, Clock now)
+Auth::Auth(Store& storage, std::string secret, std::string audience, std::chrono::seconds lifetime, Clock now)
     : _storage(storage), _secret(std::move(secret)), _audience(std::move(audience)), _lifetime(lifetime),
       _now(std::move(now)) {
   if (_secret.size() < 16) throw std::invalid_argument("the token secret must be at least 16 bytes long");
@@ -202,10 +203,21 @@ VerifiedToken Auth::Verify(std::string_view token) const {
   const auto expiry = exp.get<std::int64_t>();
   if (expiry <= Seconds(_now())) throw TokenError("id token has expired");
   VerifiedToken out{sub.get<std::string>(), std::chrono::system_clock::time_point(std::chrono::seconds(expiry))};
-  std::shared_lock lock(_mutex);
-  auto user = _validSince.find(out.Uid);
-  if (user == _validSince.end()) throw TokenError("id token names an unknown user");
-  if (iat.get<std::int64_t>() < user->second) throw TokenError("id token was revoked");
+  std::optional<std::int64_t> validSince;
+  {
+    std::shared_lock lock(_mutex);
+    if (auto user = _validSince.find(out.Uid); user != _validSince.end()) validSince = user->second;
+  }
+  if (!validSince && _storage.Cluster()) {
+    // A user signed up through another server sharing the store.
+    validSince = _storage.FindUser(out.Uid);
+    if (validSince) {
+      std::unique_lock add(_mutex);
+      _validSince.emplace(out.Uid, *validSince);
+    }
+  }
+  if (!validSince) throw TokenError("id token names an unknown user");
+  if (iat.get<std::int64_t>() < *validSince) throw TokenError("id token was revoked");
   return out;
 }
 

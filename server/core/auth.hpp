@@ -14,7 +14,7 @@
 
 namespace srv {
 
-class Storage;
+class Store;
 
 // An id token that is refused; the message says why ("id token has expired", ...).
 struct TokenError : std::runtime_error {
@@ -47,7 +47,7 @@ struct VerifiedToken {
 class Auth {
  public:
   // `secret` signs the id tokens; `audience` is the project id; `lifetime` of an id token; `now` the clock.
-  Auth(Storage& storage, std::string secret, std::string audience, std::chrono::seconds lifetime, Clock now);
+  Auth(Store& storage, std::string secret, std::string audience, std::chrono::seconds lifetime, Clock now);
 
   // Creates a new anonymous user and its tokens.
   IssuedTokens SignUp();
@@ -61,13 +61,13 @@ class Auth {
   std::string IssueIdToken(const std::string& uid) const;
 
  private:
-  Storage& _storage;
+  Store& _storage;
   const std::string _secret;
   const std::string _audience;
   const std::chrono::seconds _lifetime;
   const Clock _now;
   mutable std::shared_mutex _mutex;
-  std::unordered_map<std::string, std::int64_t> _validSince;  // uid -> seconds; every known user
+  mutable std::unordered_map<std::string, std::int64_t> _validSince;  // uid -> seconds; every known user
 };
 
 // The signing secret kept in `dataDir`/server-secret (owner-only), created with 32 random bytes

@@ -1,6 +1,7 @@
 // The realtime JSON database: live tree, write-through to SQLite, ordered delivery to listeners.
 #include "server/core/database.hpp"
 
+#include "server/core/cluster.hpp"
 #include "server/core/log.hpp"
 #include "server/core/storage.hpp"
 
@@ -42,7 +43,7 @@ void AddRootRecords(std::vector<RowOp>& ops, const json& tree) {
 
 }  // namespace
 
-DatabaseImpl::DatabaseImpl(std::string name, Storage& storage) : _name(std::move(name)), _storage(storage) {
+DatabaseImpl::DatabaseImpl(std::string name, Store& storage) : _name(std::move(name)), _storage(storage) {
   bool wholeNodes = false;  // rows of an earlier version: one per top-level node
   for (auto& [key, text] : _storage.LoadDatabase(_name)) {
     json value;
@@ -62,7 +63,7 @@ DatabaseImpl::DatabaseImpl(std::string name, Storage& storage) : _name(std::move
     else ApplyNode(_tree, path, 0, std::move(value));
   }
   if (wholeNodes) {
-    Change change{_name, {{RowOp::Kind::EraseAll, {}, {}}}};
+    Change change{_name, {{RowOp::Kind::EraseAll, {}, {}}}, "", _tree.dump()};
     AddRootRecords(change.Ops, _tree);
     _storage.Commit(std::move(change));
     Log().info("storage: database stored by record db={}", _name);
@@ -76,7 +77,31 @@ void DatabaseImpl::SetReaders(std::function<std::vector<std::string>(const json&
   _readersOf = std::move(readersOf);
 }
 
+namespace {
+
+// With a store shared by several servers, a write holds the cluster-wide lock of its top-level node
+// (or of the root) from before it is applied here until it is committed, and applies only once every
+// earlier change of any server is applied: all servers then see the changes of a node in one order.
+std::unique_ptr<Cluster::Lock> LockNode(Store& store, const std::string& db, const Path& path) {
+  Cluster* cluster = store.Cluster();
+  if (!cluster) return nullptr;
+  return cluster->Acquire("node:" + db + "/" + (path.empty() ? std::string() : path[0]));
+}
+
+}  // namespace
+
+void DatabaseImpl::ApplyRemote(const Path& path, json stored) {
+  std::uint64_t ticket = 0;
+  {
+    std::unique_lock lock(_mutex);
+    WriteLocked(path, std::move(stored), nullptr, ticket, /*remote=*/true);
+  }
+  Drain();
+}
+
 json DatabaseImpl::Read(const Path& path) const {
+  // Reads see at least every change committed before they started, through any server.
+  if (Cluster* cluster = _storage.Cluster()) cluster->CatchUp();
   json value;
   std::uint64_t ticket;
   {
@@ -102,6 +127,7 @@ void DatabaseImpl::Put(const Path& path, json value) {
 
 void DatabaseImpl::WriteStored(const Path& path, json stored, const WriteCheck& check, json* answer) {
   std::uint64_t ticket = 0;
+  const auto held = LockNode(_storage, _name, path);
   {
     std::unique_lock lock(_mutex);
     WriteLocked(path, std::move(stored), check, ticket);
@@ -115,6 +141,7 @@ void DatabaseImpl::WriteStored(const Path& path, json stored, const WriteCheck& 
 
 void DatabaseImpl::Update(const Path& path, const std::function<json(const json&)>& fn) {
   std::uint64_t ticket = 0;
+  const auto held = LockNode(_storage, _name, path);
   {
     std::unique_lock lock(_mutex);
     const json* node = FindNode(_tree, path);
@@ -150,7 +177,7 @@ void DatabaseImpl::NoteTicket(const Path& path, std::uint64_t ticket) {
   _tickets[path[0]] = ticket;
   if (_tickets.size() >= _pruneAt) {
     for (auto it = _tickets.begin(); it != _tickets.end();)
-      it = _storage.State(it->second) == Storage::TicketState::Waiting ? std::next(it) : _tickets.erase(it);
+      it = _storage.State(it->second) == Store::TicketState::Waiting ? std::next(it) : _tickets.erase(it);
     _pruneAt = std::max<std::size_t>(4096, 2 * _tickets.size());
   }
 }
@@ -196,7 +223,8 @@ void DatabaseImpl::QueueDescendants(const TrieNode& node, Path& at, const json* 
   }
 }
 
-void DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& check, std::uint64_t& ticket) {
+void DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& check, std::uint64_t& ticket,
+                              bool remote) {
   const json* current = FindNode(_tree, path);
   // A top-level object written over an object is compared, and later stored, record by record (a match
   // snapshot's settings and players, say, stay as they are): the children that differ or are new are
@@ -224,10 +252,11 @@ void DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
     if (auto refusal = check(oldTop ? ToClient(*oldTop) : json(), ToClient(after))) throw WriteRefused(*refusal);
   }
   if (unchanged) {
-    ticket = TicketOf(path);  // answered once the value it matches is committed
+    ticket = remote ? 0 : TicketOf(path);  // answered once the value it matches is committed
     return;
   }
-  _storage.CheckWritable();
+  if (!remote) _storage.CheckWritable();
+  std::string writtenValue = remote ? std::string() : stored.dump();
 
   // The old value is kept only where listeners below the node need it to tell what changed.
   const TrieNode* below = &_trie;
@@ -243,9 +272,10 @@ void DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
   ApplyNode(_tree, path, 0, std::move(stored));
   if (_tree.is_object() && _tree.empty()) _tree = nullptr;
 
-  // Only the records under the written node are rewritten.
-  Change change{_name, {}};
-  if (path.empty()) {
+  // Only the records under the written node are rewritten (by the server that made the change).
+  Change change{_name, {}, JoinPath(path), std::move(writtenValue)};
+  if (remote) {
+  } else if (path.empty()) {
     change.Ops.push_back({RowOp::Kind::EraseAll, {}, {}});
     AddRootRecords(change.Ops, _tree);
   } else {
@@ -267,8 +297,10 @@ void DatabaseImpl::WriteLocked(const Path& path, json stored, const WriteCheck& 
       else change.Ops.push_back({RowOp::Kind::Erase, std::move(recordKey), {}});
     }
   }
-  ticket = _storage.Enqueue(std::move(change));
-  NoteTicket(path, ticket);
+  if (!remote) {
+    ticket = _storage.Enqueue(std::move(change));
+    NoteTicket(path, ticket);
+  }
 
   // The node, its ancestors and its changed descendants get their new whole value.
   std::vector<Pending> items;
@@ -315,11 +347,11 @@ void DatabaseImpl::Drain() {
   _draining = true;
   // Values go out in change order, each once its change is committed; those of a failed commit never.
   while (!_pending.empty()) {
-    const auto state = _pending.front().Ticket ? _storage.State(_pending.front().Ticket) : Storage::TicketState::Committed;
-    if (state == Storage::TicketState::Waiting) break;  // its writer drains it after the commit
+    const auto state = _pending.front().Ticket ? _storage.State(_pending.front().Ticket) : Store::TicketState::Committed;
+    if (state == Store::TicketState::Waiting) break;  // its writer drains it after the commit
     Pending item = std::move(_pending.front());
     _pending.pop_front();
-    if (state == Storage::TicketState::Failed) continue;
+    if (state == Store::TicketState::Failed) continue;
     lock.unlock();
     // Listeners with a shard get their values from one task per shard; the others right here. Each
     // listener stays in one shard, whose tasks run in order, so its values keep the change order.
@@ -340,6 +372,8 @@ void DatabaseImpl::Drain() {
 }
 
 std::size_t DatabaseImpl::AddWatcher(const Path& path, std::shared_ptr<Watcher> watcher) {
+  // The first value holds at least every change committed before, through any server.
+  if (Cluster* cluster = _storage.Cluster()) cluster->CatchUp();
   std::size_t id;
   {
     std::unique_lock lock(_mutex);

@@ -21,7 +21,7 @@
 
 namespace srv {
 
-class Storage;
+class Store;
 
 // One value delivered to the listeners of one node.
 class Event {
@@ -96,7 +96,7 @@ struct WriteRefused : std::runtime_error {
 class DatabaseImpl {
  public:
   // Loads the database `name` from `storage`.
-  DatabaseImpl(std::string name, Storage& storage);
+  DatabaseImpl(std::string name, Store& storage);
   ~DatabaseImpl();
 
   const std::string& Name() const { return _name; }
@@ -134,6 +134,10 @@ class DatabaseImpl {
   // Runs queued deliveries on this thread unless another thread (or this one, further up) already does.
   void Drain();
 
+  // Applies a write committed through another server sharing the store (`stored` in stored form) and
+  // delivers its values to the listeners here.
+  void ApplyRemote(const Path& path, nlohmann::json stored);
+
  private:
   struct TrieNode {
     std::map<std::string, std::unique_ptr<TrieNode>, std::less<>> Children;
@@ -166,7 +170,8 @@ class DatabaseImpl {
   void WriteStored(const Path& path, nlohmann::json stored, const WriteCheck& check, nlohmann::json* answer);
   // Applies the write to the tree and hands its records to the store; returns the store's ticket
   // (0 when nothing changed) through `ticket`.
-  void WriteLocked(const Path& path, nlohmann::json stored, const WriteCheck& check, std::uint64_t& ticket);
+  void WriteLocked(const Path& path, nlohmann::json stored, const WriteCheck& check, std::uint64_t& ticket,
+                             bool remote = false);
   // Waits for `ticket` (if any), then delivers what is committed; rethrows a failed commit.
   void Finish(std::uint64_t ticket);
   // The ticket a read of `path` must wait for: the last change of its top-level node or of the root.
@@ -182,7 +187,7 @@ class DatabaseImpl {
   void DeliverTo(Watcher& watcher, const Event& event) const;
 
   const std::string _name;
-  Storage& _storage;
+  Store& _storage;
 
   mutable std::shared_mutex _mutex;  // guards the tree, the trie and the registrations
   nlohmann::json _tree;              // stored form

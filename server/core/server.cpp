@@ -3,6 +3,7 @@
 
 #include "server/core/access_rules.hpp"
 #include "server/core/auth.hpp"
+#include "server/core/cluster.hpp"
 #include "server/core/context.hpp"
 #include "server/core/database.hpp"
 #include "server/core/log.hpp"
@@ -37,7 +38,7 @@ struct Server::State {
   ServerOptions Options;
   Clock Now;
   int LockFd = -1;
-  std::unique_ptr<Storage> Store;
+  std::unique_ptr<srv::Store> Store;
   std::unique_ptr<srv::Databases> Dbs;
   std::unique_ptr<srv::Auth> Authority;
   std::unique_ptr<AccessRules> Rules;
@@ -120,15 +121,30 @@ std::uint16_t Server::Start() {
   const auto& o = s.Options;
   if (o.IoThreads < 1 || o.Workers < 1) throw std::runtime_error("io threads and workers must be at least 1");
 
-  std::error_code fsError;
-  std::filesystem::create_directories(o.DataDir, fsError);
-  if (fsError) throw std::runtime_error("cannot create the data directory " + o.DataDir.string() + ": " + fsError.message());
-  s.LockFd = LockDataDir(o.DataDir);
-
-  s.Store = std::make_unique<Storage>(o.DataDir / "orvane.db", o.FullSync);
+  if (o.StoreUrl.empty()) {
+    std::error_code fsError;
+    std::filesystem::create_directories(o.DataDir, fsError);
+    if (fsError) throw std::runtime_error("cannot create the data directory " + o.DataDir.string() + ": " + fsError.message());
+    s.LockFd = LockDataDir(o.DataDir);
+    s.Store = std::make_unique<Storage>(o.DataDir / "orvane.db", o.FullSync);
+  } else {
+    if (!o.OpenStore) throw std::runtime_error("this server cannot open the store it was given");
+    s.Store = o.OpenStore(o.StoreUrl);
+  }
   s.Dbs = std::make_unique<srv::Databases>(*s.Store, [](DatabaseImpl& db) { AccessRules::Prepare(db); });
+  Cluster* cluster = s.Store->Cluster();
+  if (cluster) {
+    // The changes of the other servers go to this server's databases and their listeners.
+    cluster->SetApplier([dbs = s.Dbs.get(), cluster](const RemoteChange& change) {
+      DatabaseImpl& db = dbs->Get(change.Db).Impl();
+      if (change.Seq <= cluster->LoadedAt(change.Db)) return;  // loaded with it
+      db.ApplyRemote(ParsePath(change.Path), json::parse(change.Value));
+    });
+  }
   for (const auto& name : s.Store->DatabaseNames()) s.Dbs->Get(name);
-  const std::string secret = o.Secret.empty() ? LoadOrCreateSecret(o.DataDir) : o.Secret;
+  if (cluster) cluster->CatchUp();
+  std::string secret = o.Secret;
+  if (secret.empty()) secret = cluster ? cluster->SharedSecret(Sha256Hex(RandomBytes(32))) : LoadOrCreateSecret(o.DataDir);
   s.Authority = std::make_unique<srv::Auth>(*s.Store, secret, o.ProjectId, o.TokenLifetime, s.Now);
   s.Rules = std::make_unique<AccessRules>(*s.Dbs);
 
@@ -150,7 +166,7 @@ std::uint16_t Server::Start() {
     if (ec) throw std::runtime_error("cannot load the TLS key " + o.TlsKey->string() + ": " + ec.message());
   }
 
-  s.Api = std::make_unique<srv::Services>(srv::Services{s.Registry, *s.Dbs, *s.Io, *s.Pool, o.GameConfig, s.Now});
+  s.Api = std::make_unique<srv::Services>(srv::Services{s.Registry, *s.Dbs, *s.Io, *s.Pool, o.GameConfig, s.Now, cluster});
   if (o.Install) o.Install(*s.Api);
 
   beast::error_code ec;
@@ -170,8 +186,12 @@ std::uint16_t Server::Start() {
   s.StreamWork.emplace(s.StreamIo->get_executor());
   for (int i = 0; i < o.IoThreads; ++i) s.Threads.emplace_back([io = s.Io.get()] { io->run(); });
   for (int i = 0; i < o.IoThreads; ++i) s.Threads.emplace_back([io = s.StreamIo.get()] { io->run(); });
-  Log().info("listening address={} port={} tls={} data={} version={}", o.Host, s.Port, s.Ctx->Tls.has_value(),
-             o.DataDir.string(), ServerVersion());
+  if (cluster)
+    Log().info("listening address={} port={} tls={} store=shared instance={} version={}", o.Host, s.Port,
+               s.Ctx->Tls.has_value(), cluster->InstanceId(), ServerVersion());
+  else
+    Log().info("listening address={} port={} tls={} data={} version={}", o.Host, s.Port, s.Ctx->Tls.has_value(),
+               o.DataDir.string(), ServerVersion());
   return s.Port;
 }
 
@@ -197,6 +217,8 @@ void Server::Stop() {
     for (auto& t : s.Threads) t.join();
     s.Threads.clear();
     s.Pool->join();
+    // No more changes of other servers once the databases start to go.
+    if (Cluster* cluster = s.Store->Cluster()) cluster->SetApplier({});
     // Listeners held by the databases go while their sockets' context still exists.
     s.Dbs->DetachAll();
     s.Ctx->Shards.clear();  // their strands go before the IO context
@@ -207,6 +229,7 @@ void Server::Stop() {
     s.Ctx.reset();
     Log().info("stopped port={}", s.Port);
   }
+  if (s.Store && s.Store->Cluster()) s.Store->Cluster()->SetApplier({});
   s.Api.reset();
   s.Rules.reset();
   s.Authority.reset();

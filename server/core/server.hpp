@@ -18,11 +18,16 @@
 namespace srv {
 
 class Auth;
+class Store;
 
 struct ServerOptions {
   std::string Host = "127.0.0.1";          // address to listen on (loopback by default)
   std::uint16_t Port = 0;                  // 0 picks a free port
   std::filesystem::path DataDir = "orvane-data";  // SQLite file, token secret
+  // Empty: the SQLite store in DataDir. Otherwise a store shared with other servers (such as
+  // "postgres://..."), opened by OpenStore; the data directory is then not used.
+  std::string StoreUrl;
+  std::function<std::unique_ptr<srv::Store>(const std::string& url)> OpenStore;
   std::optional<std::filesystem::path> TlsCert;   // PEM certificate chain; HTTPS when given with TlsKey
   std::optional<std::filesystem::path> TlsKey;    // PEM private key
   std::string Secret;                      // token signing secret; empty: read or create DataDir/server-secret

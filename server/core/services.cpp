@@ -51,7 +51,7 @@ std::size_t Database::Watch(std::string_view path, std::function<void(const nloh
 
 void Database::Unwatch(std::size_t id) { _impl->RemoveWatcher(id); }
 
-Databases::Databases(Storage& storage, std::function<void(DatabaseImpl&)> onCreate)
+Databases::Databases(Store& storage, std::function<void(DatabaseImpl&)> onCreate)
     : _storage(storage), _onCreate(std::move(onCreate)) {}
 
 Databases::~Databases() = default;

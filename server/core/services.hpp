@@ -63,8 +63,9 @@ class Functions {
   std::map<std::string, FunctionHandler, std::less<>> _handlers;
 };
 
+class Cluster;
 class DatabaseImpl;
-class Storage;
+class Store;
 
 // One named realtime JSON database. Every operation is thread-safe and changes are totally ordered:
 // each change is stored durably, then delivered to listeners in the order it was made.
@@ -100,7 +101,7 @@ class Database {
 class Databases {
  public:
   // `onCreate` (may be empty) prepares each database when it is first opened.
-  explicit Databases(Storage& storage, std::function<void(DatabaseImpl&)> onCreate = {});
+  explicit Databases(Store& storage, std::function<void(DatabaseImpl&)> onCreate = {});
   ~Databases();
   // The database called `name` (e.g. "matches"; letters, digits, '-' and '_', at most 63 characters;
   // throws std::invalid_argument otherwise). The reference stays valid for the server's lifetime.
@@ -111,7 +112,7 @@ class Databases {
   std::vector<std::shared_ptr<void>> DetachAll();
 
  private:
-  Storage& _storage;
+  Store& _storage;
   std::function<void(DatabaseImpl&)> _onCreate;
   std::mutex _mutex;
   std::map<std::string, std::unique_ptr<Database>, std::less<>> _databases;
@@ -128,6 +129,8 @@ struct Services {
   boost::asio::thread_pool& Workers;  // the pool that runs function handlers: post blocking work here
   const nlohmann::json& Config;  // the "game" section of the config file (an object; empty when absent)
   Clock Now;                     // current time of the server
+  // Set when several servers share the store: cluster-wide locks and the changes of the others.
+  srv::Cluster* Cluster = nullptr;
 };
 
 }  // namespace srv

@@ -205,7 +205,7 @@ void Step(sqlite3* db, sqlite3_stmt* s) {
 }  // namespace
 
 void Storage::PutChild(std::string_view db, std::string_view key, const std::optional<std::string>& json) {
-  Change change{std::string(db), {}};
+  Change change{std::string(db), {}, std::string(key), json ? *json : std::string("null")};
   change.Ops.push_back({RowOp::Kind::Erase, "", {}});
   change.Ops.push_back({RowOp::Kind::Erase, std::string(key), {}});
   change.Ops.push_back({RowOp::Kind::EraseBelow, std::string(key), {}});
@@ -252,8 +252,6 @@ std::uint64_t Storage::LastTicket() {
   std::lock_guard lock(_queueMutex);
   return _lastTicket;
 }
-
-void Storage::Commit(Change change) { WaitCommitted(Enqueue(std::move(change))); }
 
 void Storage::CommitQueuedLocked(std::unique_lock<std::mutex>& lock) {
   std::vector<Change> batch;
@@ -335,6 +333,14 @@ std::optional<std::string> Storage::FindRefreshToken(std::string_view refreshHas
   Statement st{PrepareRead("SELECT uid FROM refresh_tokens WHERE hash = ?1 AND revoked = 0")};
   Bind(st.s, 1, refreshHash);
   if (sqlite3_step(st.s) == SQLITE_ROW) return Column(st.s, 0);
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> Storage::FindUser(std::string_view uid) {
+  std::lock_guard lock(_readMutex);
+  Statement st{PrepareRead("SELECT valid_since FROM users WHERE uid = ?1")};
+  Bind(st.s, 1, uid);
+  if (sqlite3_step(st.s) == SQLITE_ROW) return sqlite3_column_int64(st.s, 0);
   return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
-// The SQLite store of the server (WAL mode): database nodes, users and refresh tokens.
+// The stores of the server: what every store does (Store), and the SQLite store (WAL mode) that keeps
+// database nodes, users and refresh tokens in one file.
 #pragma once
 
 #include <condition_variable>
@@ -40,6 +41,55 @@ struct RowOp {
 struct Change {
   std::string Db;
   std::vector<RowOp> Ops;
+  // The write the rows come from: the node's path ("a/b"; "" for the root) and its new value in stored
+  // form as JSON text ("null" deletes). A store shared by several servers hands it to the others.
+  std::string WrittenPath;
+  std::string WrittenValue = "null";
+};
+
+class Cluster;
+
+// What the databases and the sign-in need from a store. Every call is thread-safe.
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // Names of the databases that have stored nodes.
+  virtual std::vector<std::string> DatabaseNames() = 0;
+  // The stored rows of one database: (the node's path "a/b", JSON text); the key "" holds a scalar root.
+  virtual std::vector<std::pair<std::string, std::string>> LoadDatabase(std::string_view db) = 0;
+
+  // Queues `change` for the next group commit and returns its ticket (tickets grow in queue order).
+  // Throws StorageError once a commit has failed: the store then takes no more changes.
+  virtual std::uint64_t Enqueue(Change change) = 0;
+  // Waits until the change with `ticket` is committed; throws StorageError when its commit failed,
+  // unless `rethrow` is false.
+  virtual void WaitCommitted(std::uint64_t ticket, bool rethrow = true) = 0;
+  enum class TicketState { Waiting, Committed, Failed };
+  virtual TicketState State(std::uint64_t ticket) = 0;
+  // Throws StorageError once a commit has failed.
+  virtual void CheckWritable() = 0;
+  // The ticket of the last change handed over (0 before the first).
+  virtual std::uint64_t LastTicket() = 0;
+  // Enqueue and wait.
+  void Commit(Change change) { WaitCommitted(Enqueue(std::move(change))); }
+
+  struct UserRow {
+    std::string Uid;
+    std::int64_t ValidSince = 0;  // id tokens issued before this time (seconds) are refused
+  };
+  virtual std::vector<UserRow> LoadUsers() = 0;
+  // Creates a user together with its first refresh token (stored as a hash).
+  virtual void InsertUser(std::string_view uid, std::int64_t createdAt, std::string_view refreshHash) = 0;
+  // The user of a refresh token that is not revoked, or nullopt.
+  virtual std::optional<std::string> FindRefreshToken(std::string_view refreshHash) = 0;
+  // Revokes every refresh token of `uid` and refuses its id tokens issued before `validSince`.
+  virtual void RevokeUser(std::string_view uid, std::int64_t validSince) = 0;
+  // The "valid since" time of one user, or nullopt when there is no such user.
+  virtual std::optional<std::int64_t> FindUser(std::string_view uid) = 0;
+
+  // The coordination of the servers sharing this store, or nullptr when the store is this server's own.
+  virtual srv::Cluster* Cluster() { return nullptr; }
 };
 
 // One SQLite file. Every call is thread-safe. A database node is stored as records: one row per node at
@@ -49,7 +99,7 @@ struct Change {
 // one over and gives its ticket, WaitCommitted waits until it is on disk. Lookups of refresh tokens use a connection of their own, so
 // they never wait for a commit. The write-ahead log is checkpointed by a further thread and connection,
 // so that no commit waits for a checkpoint's disk flush.
-class Storage {
+class Storage final : public Store {
  public:
   // Opens or creates the file. `fullSync` makes every commit wait for the disk (survives power loss);
   // otherwise commits survive a killed process but may be lost on power loss.
@@ -59,41 +109,35 @@ class Storage {
   Storage& operator=(const Storage&) = delete;
 
   // Names of the databases that have stored nodes.
-  std::vector<std::string> DatabaseNames();
+  std::vector<std::string> DatabaseNames() override;
   // The stored rows of one database: (the node's path "a/b", JSON text); the key "" holds a scalar root.
   // A file of an earlier version holds one row per top-level node; its rows read the same way.
-  std::vector<std::pair<std::string, std::string>> LoadDatabase(std::string_view db);
+  std::vector<std::pair<std::string, std::string>> LoadDatabase(std::string_view db) override;
 
   // Queues `change` for the next group commit and returns its ticket (tickets grow in queue order).
   // Throws StorageError once a commit has failed: the store then takes no more changes.
-  std::uint64_t Enqueue(Change change);
+  std::uint64_t Enqueue(Change change) override;
   // Waits until the change with `ticket` is committed (committing the queue itself when no other
   // thread does); throws StorageError when its commit failed, unless `rethrow` is false.
-  void WaitCommitted(std::uint64_t ticket, bool rethrow = true);
-  enum class TicketState { Waiting, Committed, Failed };
-  TicketState State(std::uint64_t ticket);
+  void WaitCommitted(std::uint64_t ticket, bool rethrow = true) override;
+  TicketState State(std::uint64_t ticket) override;
   // Throws StorageError once a commit has failed.
-  void CheckWritable();
+  void CheckWritable() override;
   // The ticket of the last change handed over (0 before the first).
-  std::uint64_t LastTicket();
-  // Enqueue and wait.
-  void Commit(Change change);
+  std::uint64_t LastTicket() override;
 
   // Replaces the node `key` of `db` (a top-level key or a record path "a/b"; nullopt deletes it and
   // everything below it); also drops a scalar root row. Committed before it returns.
   void PutChild(std::string_view db, std::string_view key, const std::optional<std::string>& json);
 
-  struct UserRow {
-    std::string Uid;
-    std::int64_t ValidSince = 0;  // id tokens issued before this time (seconds) are refused
-  };
-  std::vector<UserRow> LoadUsers();
+  std::vector<UserRow> LoadUsers() override;
   // Creates a user together with its first refresh token (stored as a hash).
-  void InsertUser(std::string_view uid, std::int64_t createdAt, std::string_view refreshHash);
+  void InsertUser(std::string_view uid, std::int64_t createdAt, std::string_view refreshHash) override;
   // The user of a refresh token that is not revoked, or nullopt.
-  std::optional<std::string> FindRefreshToken(std::string_view refreshHash);
+  std::optional<std::string> FindRefreshToken(std::string_view refreshHash) override;
   // Revokes every refresh token of `uid` and refuses its id tokens issued before `validSince`.
-  void RevokeUser(std::string_view uid, std::int64_t validSince);
+  void RevokeUser(std::string_view uid, std::int64_t validSince) override;
+  std::optional<std::int64_t> FindUser(std::string_view uid) override;
 
  private:
   void Exec(const char* sql);

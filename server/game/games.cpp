@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cctype>
 #include <set>
@@ -76,14 +77,20 @@ int SeatOf(const Service::Run& run, const std::string& uid) {
 
 // --- Finding matches ----------------------------------------------------------------------------
 
-Service::RunPtr Service::FindRun(const json& data) {
+Service::RunPtr Service::FindRun(const json& data, Hold* hold) {
   const std::string type = Text(data, "matchType");
   if (type != kOnlineType && type != kSoloType)
     Invalid("The match type must be \"matches\" or \"single-matches\".");
   std::string path = Text(data, "matchPath");
   while (!path.empty() && path.front() == '/') path.erase(path.begin());
   while (!path.empty() && path.back() == '/') path.pop_back();
-  RunPtr run = FindRunByKey(type + "/" + path);
+  RunPtr run;
+  if (Clustered() && hold && !path.empty()) {
+    *hold = ClusterLock("match:" + type + "/" + path);
+    run = FreshRun(type + "/" + path);
+  } else {
+    run = FindRunByKey(type + "/" + path);
+  }
   if (run) return run;
   // A match that has ended keeps its node: tell its players that it is over.
   bool ended = false;
@@ -104,7 +111,8 @@ Service::RunPtr Service::FindRunByKey(const std::string& key) {
 // --- The game functions -------------------------------------------------------------------------
 
 json Service::GameAction(const srv::CallContext& c, const json& data, rules::ActionKind kind) {
-  RunPtr run = FindRun(data);
+  Hold hold;
+  RunPtr run = FindRun(data, &hold);
   std::lock_guard lock(run->Mutex);
   const int p = SeatOf(*run, c.Uid);
   if (!run->Started) Refused("The match has not started yet.", rules::reason::MatchNotStarted);
@@ -123,7 +131,8 @@ json Service::CastSpell(const srv::CallContext& c, const json& data) {
   if (!spell) Invalid("There is no spell \"" + id + "\".", rules::reason::UnknownSpell);
   OptionalText(data, "spellArg");  // the spells choose their own targets; the argument is only checked
   const int mana = Int32(data, "spellMana");
-  RunPtr run = FindRun(data);
+  Hold hold;
+  RunPtr run = FindRun(data, &hold);
   std::lock_guard lock(run->Mutex);
   const int p = SeatOf(*run, c.Uid);
   if (!run->Started) Refused("The match has not started yet.", rules::reason::MatchNotStarted);
@@ -140,7 +149,8 @@ json Service::CastSpell(const srv::CallContext& c, const json& data) {
 }
 
 json Service::ForceEndMatch(const srv::CallContext& c, const json& data) {
-  RunPtr run = FindRun(data);
+  Hold hold;
+  RunPtr run = FindRun(data, &hold);
   std::lock_guard lock(run->Mutex);
   const int p = SeatOf(*run, c.Uid);
   if (!run->Online)
@@ -246,6 +256,11 @@ void Service::ScheduleWake(const std::string& key, rules::Millis at) {
     if (ec) return;
     auto self = weak.lock();
     if (!self) return;
+    if (self->Clustered()) {
+      // Off the IO thread: the cluster lock may wait for another server.
+      boost::asio::post(self->_services.Workers, [self, key] { self->WakeClustered(key); });
+      return;
+    }
     RunPtr run = self->FindRunByKey(key);
     if (!run) return;
     std::lock_guard lock(run->Mutex);
@@ -261,6 +276,13 @@ void Service::FinishMatch(Run& run) {
                                 ? name + " stopped answering."
                                 : name + " retired from the match.";
   }
+  // The players' records change under their locks, taken in one order by every server.
+  std::vector<Hold> users;
+  std::vector<std::string> uids;
+  if (run.Online) uids = {run.Info.Users[0].Id, run.Info.Users[1].Id};
+  else uids = {run.Info.Users[0].Id};
+  std::sort(uids.begin(), uids.end());
+  for (const std::string& uid : uids) users.push_back(ClusterLock("user:" + uid));
   {
     std::lock_guard lock(_usersMutex);
     if (run.Online) {
@@ -432,11 +454,43 @@ void Service::SaveRun(const Run& run) {
       {"CreatedAt", run.CreatedAt},
       {"JoinDeadline", run.JoinDeadline},
       {"NextGameAt", run.NextGameAt},
+      {"ComputerAt", run.ComputerAt},
       {"Computer", run.Computer},
       {"Play", static_cast<int>(run.Play)},
       {"DifficultyId", run.DifficultyId},
       {"Ai", {Hex(run.Ai.Word(0)), Hex(run.Ai.Word(1)), Hex(run.Ai.Word(2)), Hex(run.Ai.Word(3))}}};
   _services.Databases.Get("match-states").Write(run.Key, std::move(record));
+}
+
+bool Service::ReadRun(Run& runRef, const std::string& type, const std::string& id, const json& record) {
+  Run* run = &runRef;
+  try {
+    auto state = rules::LoadState(record.at("State"));
+    if (!state) throw std::runtime_error("unreadable state");
+    run->Type = type;
+    run->Id = id;
+    run->Key = std::string(type) + "/" + id;
+    run->State = *state;
+    const json& users = record.at("Users");
+    for (int i = 0; i < 2; ++i) run->Info.Users[i] = ReadMatchUser(users.at(i));
+    run->Info.Id = id;
+    run->Info.ConfigId = record.at("ConfigId").get<std::string>();
+    run->Info.RevealDeckOrder = _options.RevealDeckOrder;
+    run->Online = record.at("Online").get<bool>();
+    run->Started = record.at("Started").get<bool>();
+    run->CreatedAt = record.at("CreatedAt").get<rules::Millis>();
+    run->JoinDeadline = record.at("JoinDeadline").get<rules::Millis>();
+    run->NextGameAt = record.at("NextGameAt").get<rules::Millis>();
+    run->Computer = record.at("Computer").get<int>();
+    run->Play = static_cast<rules::Strategy>(std::clamp(record.at("Play").get<int>(), 0, 2));
+    run->DifficultyId = record.at("DifficultyId").get<std::string>();
+    const json& ai = record.at("Ai");
+    for (int i = 0; i < 4; ++i) run->Ai.SetWord(i, std::stoull(ai.at(i).get<std::string>(), nullptr, 16));
+    run->ComputerAt = record.value("ComputerAt", rules::Millis{0});
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 void Service::LoadRuns() {
@@ -448,29 +502,7 @@ void Service::LoadRuns() {
     if (!all.contains(type) || !all[type].is_object()) continue;
     for (const auto& [id, record] : all[type].items()) {
       auto run = std::make_shared<Run>();
-      try {
-        auto state = rules::LoadState(record.at("State"));
-        if (!state) throw std::runtime_error("unreadable state");
-        run->Type = type;
-        run->Id = id;
-        run->Key = std::string(type) + "/" + id;
-        run->State = *state;
-        const json& users = record.at("Users");
-        for (int i = 0; i < 2; ++i) run->Info.Users[i] = ReadMatchUser(users.at(i));
-        run->Info.Id = id;
-        run->Info.ConfigId = record.at("ConfigId").get<std::string>();
-        run->Info.RevealDeckOrder = _options.RevealDeckOrder;
-        run->Online = record.at("Online").get<bool>();
-        run->Started = record.at("Started").get<bool>();
-        run->CreatedAt = record.at("CreatedAt").get<rules::Millis>();
-        run->JoinDeadline = record.at("JoinDeadline").get<rules::Millis>();
-        run->NextGameAt = record.at("NextGameAt").get<rules::Millis>();
-        run->Computer = record.at("Computer").get<int>();
-        run->Play = static_cast<rules::Strategy>(std::clamp(record.at("Play").get<int>(), 0, 2));
-        run->DifficultyId = record.at("DifficultyId").get<std::string>();
-        const json& ai = record.at("Ai");
-        for (int i = 0; i < 4; ++i) run->Ai.SetWord(i, std::stoull(ai.at(i).get<std::string>(), nullptr, 16));
-      } catch (const std::exception&) {
+      if (!ReadRun(*run, type, id, record)) {
         states.Write(std::string(type) + "/" + id, nullptr);  // damaged: the match cannot go on
         continue;
       }

@@ -36,6 +36,7 @@ json Service::MatchMakingOnline(const srv::CallContext& c, const json& data) {
   const std::string character = Text(data, "characterId");
   if (!_content.FindCharacter(character)) Invalid("There is no character \"" + character + "\".");
   {
+    const Hold user = ClusterLock("user:" + c.Uid);
     std::lock_guard lock(_usersMutex);
     User& u = UserLocked(c.Uid);
     if (u.CharacterId != character) {
@@ -45,7 +46,14 @@ json Service::MatchMakingOnline(const srv::CallContext& c, const json& data) {
   }
   // Queueing again gives up a paired match that has not started.
   RunPtr stale;
-  {
+  Hold staleHold;
+  if (Clustered()) {
+    const std::string key = PendingKeyOf(c.Uid);
+    if (!key.empty()) {
+      staleHold = ClusterLock("match:" + key);
+      stale = FreshRun(key);
+    }
+  } else {
     std::lock_guard lock(_registryMutex);
     if (auto it = _pendingOf.find(c.Uid); it != _pendingOf.end())
       stale = _runs.count(it->second) ? _runs[it->second] : nullptr;
@@ -54,7 +62,9 @@ json Service::MatchMakingOnline(const srv::CallContext& c, const json& data) {
     std::lock_guard lock(stale->Mutex);
     if (!stale->Started && !stale->Over) Abandon(stale);
   }
+  const Hold queue = ClusterLock("queue");
   std::lock_guard lock(_registryMutex);
+  if (Clustered()) LoadWaitingLocked();
   _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), c.Uid), _waiting.end());
   _waiting.push_back(c.Uid);
   _services.Databases.Get("match-queues").Write(c.Uid, QueueEntry(c.Uid, character, NowMs()));
@@ -109,7 +119,8 @@ void Service::PairLocked() {
 json Service::MatchMakingJoin(const srv::CallContext& c, const json& data) {
   if (Text(data, "matchType") != kOnlineType)
     Invalid("Online matches are joined with the match type \"matches\".");
-  RunPtr run = FindRun(data);
+  Hold hold;
+  RunPtr run = FindRun(data, &hold);
   std::lock_guard lock(run->Mutex);
   if (run->Over) Refused("The match is no longer running.");
   const int p = run->IndexOf(c.Uid);
@@ -132,10 +143,19 @@ json Service::MatchMakingJoin(const srv::CallContext& c, const json& data) {
 json Service::MatchMakingCancel(const srv::CallContext& c, const json& data) {
   Params(data);
   RunPtr pending;
+  Hold pendingHold;
+  if (Clustered()) {
+    const std::string key = PendingKeyOf(c.Uid);
+    if (!key.empty()) {
+      pendingHold = ClusterLock("match:" + key);
+      pending = FreshRun(key);
+    }
+  }
   {
+    const Hold queue = ClusterLock("queue");
     std::lock_guard lock(_registryMutex);
     _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), c.Uid), _waiting.end());
-    if (auto it = _pendingOf.find(c.Uid); it != _pendingOf.end() && _runs.count(it->second))
+    if (auto it = _pendingOf.find(c.Uid); !Clustered() && it != _pendingOf.end() && _runs.count(it->second))
       pending = _runs[it->second];
     _services.Databases.Get("match-queues").Write(c.Uid, nullptr);
   }
@@ -166,6 +186,7 @@ void Service::LoadQueue() {
   const json all = queues.Read("");
   std::vector<std::pair<rules::Millis, std::string>> waiting;
   {
+    const Hold queue = ClusterLock("queue");
     std::lock_guard lock(_registryMutex);
     if (all.is_object()) {
       for (const auto& [uid, entry] : all.items()) {

@@ -1,6 +1,7 @@
 // The game service: settings, start-up, the periodic sweep and shared helpers.
 #include "server/game/service.hpp"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <random>
 #include <stdexcept>
@@ -95,6 +96,11 @@ void Service::Start() {
   reg("v1_gameCastSpell", &Service::CastSpell);
   reg("v1_gameForceEndMatch", &Service::ForceEndMatch);
 
+  if (Clustered()) {
+    _services.Cluster->AddObserver([weak = weak_from_this()](const std::string& db, const std::string& path) {
+      if (auto self = weak.lock()) self->SeenRemote(db, path);
+    });
+  }
   LoadUsers();
   // Runs first: the queue keeps the entries of the paired matches that still run.
   LoadRuns();
@@ -110,6 +116,14 @@ void Service::ScheduleSweep() {
   timer->async_wait([timer, weak = weak_from_this()](const boost::system::error_code& ec) {
     if (ec) return;
     if (auto self = weak.lock()) {
+      if (self->Clustered()) {
+        // Off the IO thread: the sweep may wait for the locks of other servers.
+        boost::asio::post(self->_services.Workers, [self] {
+          self->Tick();
+          self->ScheduleSweep();
+        });
+        return;
+      }
       self->Tick();
       self->ScheduleSweep();
     }
@@ -117,6 +131,7 @@ void Service::ScheduleSweep() {
 }
 
 void Service::Tick() {
+  if (Clustered()) return TickClustered();
   std::vector<RunPtr> runs;
   {
     std::lock_guard lock(_registryMutex);

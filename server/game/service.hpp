@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "server/core/cluster.hpp"
 #include "server/core/services.hpp"
 #include "server/rules/content.hpp"
 #include "server/rules/snapshot.hpp"
@@ -51,6 +52,9 @@ struct Options {
 
 class Service : public std::enable_shared_from_this<Service> {
  public:
+  // A held cluster-wide lock (several servers sharing one store); empty otherwise.
+  using Hold = std::unique_ptr<srv::Cluster::Lock>;
+
   Service(srv::Services& services, Options options, rules::Content content);
   ~Service();
 
@@ -109,7 +113,8 @@ class Service : public std::enable_shared_from_this<Service> {
   nlohmann::json GameAction(const srv::CallContext& c, const nlohmann::json& data, rules::ActionKind kind);
   nlohmann::json CastSpell(const srv::CallContext& c, const nlohmann::json& data);
   nlohmann::json ForceEndMatch(const srv::CallContext& c, const nlohmann::json& data);
-  RunPtr FindRun(const nlohmann::json& data);
+  // The run named by the call; with a cluster, `hold` then holds the match's lock.
+  RunPtr FindRun(const nlohmann::json& data, Hold* hold = nullptr);
   RunPtr FindRunByKey(const std::string& key);
   void LoadRuns();
   void Publish(Run& run, rules::Millis now);  // run.Mutex held: snapshot, storage, what comes next
@@ -137,6 +142,28 @@ class Service : public std::enable_shared_from_this<Service> {
 
   rules::Millis NowMs() const;
   uint64_t NextSeed();
+
+  // --- several servers sharing one store (cluster.cpp). Every step of a match runs under the match's
+  // cluster-wide lock on the match as stored, so whichever server comes first acts and the others
+  // find nothing left to do; the queue, each user and the ranking have a lock each. Lock order: a match,
+  // then users (in the order of their ids), then "queue"; cluster locks before any mutex of the
+  // service, except "ranking", taken last with _usersMutex held.
+  bool Clustered() const { return _services.Cluster != nullptr; }
+  Hold ClusterLock(const std::string& name);  // nullptr without a cluster
+  // The run of `key` brought up to date with its stored record (created here when another server made
+  // it, dropped when it is gone); its match's lock should be held. Not with run->Mutex held.
+  RunPtr FreshRun(const std::string& key);
+  bool ReadRun(Run& run, const std::string& type, const std::string& id, const nlohmann::json& record);
+  void SeenRemote(const std::string& db, const std::string& path);  // a change of another server
+  void RefreshDirty();           // runs and users that other servers changed
+  void RefreshUsersLocked();     // _usersMutex held
+  void WakeClustered(const std::string& key);
+  void TickClustered();
+  void LoadWaitingLocked();      // the queue as stored; _registryMutex held
+  std::string PendingKeyOf(const std::string& uid);  // the paired, unstarted match of a queue entry
+  std::mutex _dirtyMutex;        // taken alone
+  std::set<std::string> _dirtyRuns;
+  std::set<std::string> _dirtyUsers;
 
   srv::Services& _services;
   Options _options;

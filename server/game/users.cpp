@@ -1,5 +1,6 @@
 // Users: records created at the first lookup, the tutorial flag, names, avatars and the ranking.
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "server/game/records.hpp"
@@ -87,6 +88,26 @@ void Service::LoadUsers() {
 
 Service::User& Service::UserLocked(const std::string& uid) {
   CheckUid(uid);
+  if (Clustered()) {
+    // Another server may have made or changed the user: take the stored record.
+    bool dirty = false;
+    {
+      std::lock_guard lock(_dirtyMutex);
+      dirty = _dirtyUsers.erase(uid) > 0;
+    }
+    auto known = _users.find(uid);
+    if (dirty || known == _users.end()) {
+      const json record = _services.Databases.Get("users").Read("users/" + uid);
+      if (record.is_object()) {
+        User u = ReadUser(uid, record, _content.StartRating);
+        if (known != _users.end()) _byRating.erase({-known->second.Rating, uid});
+        _byRating.insert({-u.Rating, uid});
+        User& stored = _users[uid];
+        stored = std::move(u);
+        return stored;
+      }
+    }
+  }
   auto it = _users.find(uid);
   if (it != _users.end()) return it->second;
   User u;
@@ -124,7 +145,19 @@ void Service::RankLocked(const User& before, const User& after) {
   WriteRankingLocked();
 }
 
+void Service::RefreshUsersLocked() {
+  std::set<std::string> dirty;
+  {
+    std::lock_guard lock(_dirtyMutex);
+    dirty = _dirtyUsers;
+  }
+  for (const std::string& uid : dirty) UserLocked(uid);
+}
+
 void Service::WriteRankingLocked() {
+  // With other servers, the ranking is rewritten under its own lock from every user as stored.
+  const Hold rankingLock = ClusterLock("ranking");
+  if (Clustered()) RefreshUsersLocked();
   json ranking = json::array();
   for (const auto& [negRating, uid] : _byRating) {
     if (ranking.size() >= kRankingSize) break;
@@ -146,6 +179,7 @@ json Service::LookupUser(const srv::CallContext& c, const json& data) {
 }
 
 json Service::RunningMatchOf(const std::string& uid) {
+  if (Clustered()) RefreshDirty();  // matches made through other servers
   std::vector<RunPtr> runs;
   {
     std::lock_guard lock(_registryMutex);
@@ -162,6 +196,7 @@ json Service::RunningMatchOf(const std::string& uid) {
 
 json Service::CompleteTutorial(const srv::CallContext& c, const json& data) {
   Params(data);
+  const Hold user = ClusterLock("user:" + c.Uid);
   std::lock_guard lock(_usersMutex);
   User& u = UserLocked(c.Uid);
   if (!u.DidTutorial) {
@@ -174,6 +209,7 @@ json Service::CompleteTutorial(const srv::CallContext& c, const json& data) {
 json Service::UpdateUserName(const srv::CallContext& c, const json& data) {
   const std::string name = Text(data, "name");
   if (auto problem = NameProblem(name)) Invalid(*problem);
+  const Hold user = ClusterLock("user:" + c.Uid);
   std::lock_guard lock(_usersMutex);
   User& u = UserLocked(c.Uid);
   const User before = u;
@@ -187,6 +223,7 @@ json Service::UpdateAvatarImageName(const srv::CallContext& c, const json& data)
   const std::string avatar = Text(data, "avatarImageName");
   if (avatar != "0" && avatar != "1" && avatar != "2" && avatar != "3")
     Invalid("The avatar must be one of \"0\", \"1\", \"2\" and \"3\".");
+  const Hold user = ClusterLock("user:" + c.Uid);
   std::lock_guard lock(_usersMutex);
   User& u = UserLocked(c.Uid);
   const User before = u;

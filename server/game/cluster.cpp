@@ -1,0 +1,182 @@
+// The game service with several servers sharing one store: runs and users that other servers change
+// are taken from the store, and every step of a match (an action, a timer, the sweep) runs under the
+// match's cluster-wide lock on the match as stored, so it happens once whichever servers try.
+#include <algorithm>
+#include <set>
+
+#include "server/core/access_rules.hpp"
+#include "server/core/log.hpp"
+#include "server/game/records.hpp"
+#include "server/game/service.hpp"
+#include "server/rules/engine.hpp"
+
+namespace game {
+
+using nlohmann::json;
+
+namespace {
+
+// Whether the sweep has something to do for `run` at `now`: the join time-out, the next game, the turn
+// clock or the computer's move.
+bool Due(const Service::Run& run, rules::Millis now) {
+  if (run.Over) return false;
+  if (!run.Started) return now >= run.JoinDeadline;
+  const rules::MatchState& s = run.State;
+  if (s.Stage == rules::Phase::GameOver && run.NextGameAt != 0 && now >= run.NextGameAt) return true;
+  if (s.Stage == rules::Phase::Running && s.ClockRunning && s.PendingRecast < 0 && now >= s.TurnDeadline) return true;
+  return s.Stage == rules::Phase::Running && s.Turn == run.Computer && run.ComputerAt != 0 && now >= run.ComputerAt;
+}
+
+}  // namespace
+
+Service::Hold Service::ClusterLock(const std::string& name) {
+  return _services.Cluster ? _services.Cluster->Acquire(name) : nullptr;
+}
+
+void Service::SeenRemote(const std::string& db, const std::string& path) {
+  std::lock_guard lock(_dirtyMutex);
+  if (db == "match-states" && path.find('/') != std::string::npos) _dirtyRuns.insert(path);
+  else if (db == "users" && path.rfind("users/", 0) == 0 && path.size() > 6) _dirtyUsers.insert(path.substr(6));
+}
+
+Service::RunPtr Service::FreshRun(const std::string& key) {
+  const auto slash = key.find('/');
+  if (slash == std::string::npos) return nullptr;
+  const std::string type = key.substr(0, slash), id = key.substr(slash + 1);
+  bool dirty = false;
+  {
+    std::lock_guard lock(_dirtyMutex);
+    dirty = _dirtyRuns.erase(key) > 0;
+  }
+  RunPtr run = FindRunByKey(key);
+  if (run && !dirty) return run;
+  srv::Database& states = _services.Databases.Get("match-states");
+  if (!run) {
+    const json record = states.Read(key);
+    if (!record.is_object()) {
+      if (dirty && (type == kOnlineType || type == kSoloType)) {
+        // Finished or abandoned through another server: its nodes go after the keeping time here too
+        // (removing them twice changes nothing).
+        const json node = _services.Databases.Get(type).Read(id);
+        if (node.is_object()) {
+          Removal removal{type, id, {}};
+          for (const std::string& uid : srv::AccessRules::Players(node)) removal.Players.push_back(uid);
+          KeepUntil(std::move(removal), NowMs() + static_cast<rules::Millis>(_options.KeepFinishedSeconds * 1000));
+        }
+      }
+      return nullptr;
+    }
+    auto made = std::make_shared<Run>();
+    if (!ReadRun(*made, type, id, record)) return nullptr;
+    if (made->Started && made->State.Stage == rules::Phase::Running && made->State.Turn == made->Computer &&
+        made->ComputerAt == 0)
+      made->ComputerAt = NowMs() + ComputerDelay(*made);
+    {
+      std::lock_guard lock(_registryMutex);
+      auto [it, added] = _runs.emplace(key, made);
+      if (!added) return it->second;  // another thread of this server was first
+      if (made->Online && !made->Started)
+        for (const rules::MatchUser& u : made->Info.Users) _pendingOf[u.Id] = key;
+    }
+    if (made->Online) WatchLiveness(made);
+    return made;
+  }
+  bool gone = false;
+  {
+    std::lock_guard lock(run->Mutex);
+    const json record = states.Read(key);  // read under the run's mutex: no older record overwrites a newer step
+    if (!record.is_object() || !ReadRun(*run, type, id, record)) {
+      gone = true;
+      run->Over = true;
+    } else if (run->Started && run->State.Stage == rules::Phase::Running && run->State.Turn == run->Computer &&
+               run->ComputerAt == 0) {
+      run->ComputerAt = NowMs() + ComputerDelay(*run);
+    }
+  }
+  if (!gone) return run;
+  StopWatchingLiveness(*run);
+  {
+    std::lock_guard lock(_registryMutex);
+    _runs.erase(key);
+    for (const rules::MatchUser& u : run->Info.Users)
+      if (auto it = _pendingOf.find(u.Id); it != _pendingOf.end() && it->second == key) _pendingOf.erase(it);
+  }
+  if (run->Type == kOnlineType || run->Type == kSoloType) {
+    const json node = _services.Databases.Get(run->Type).Read(run->Id);
+    if (node.is_object()) {
+      Removal removal{run->Type, run->Id, {}};
+      for (const rules::MatchUser& u : run->Info.Users) removal.Players.push_back(u.Id);
+      KeepUntil(std::move(removal), NowMs() + static_cast<rules::Millis>(_options.KeepFinishedSeconds * 1000));
+    }
+  }
+  return nullptr;
+}
+
+void Service::RefreshDirty() {
+  std::set<std::string> runs;
+  {
+    std::lock_guard lock(_dirtyMutex);
+    runs = _dirtyRuns;
+  }
+  for (const std::string& key : runs) FreshRun(key);
+}
+
+void Service::WakeClustered(const std::string& key) {
+  try {
+    const Hold hold = ClusterLock("match:" + key);
+    RunPtr run = FreshRun(key);
+    if (!run) return;
+    std::lock_guard lock(run->Mutex);
+    if (!run->Over) CatchUp(*run, NowMs(), true);
+  } catch (const std::exception& e) {
+    srv::Log().warn("game: a match timer failed match={} error={}", key, e.what());
+  }
+}
+
+void Service::TickClustered() {
+  RefreshDirty();
+  std::vector<RunPtr> runs;
+  {
+    std::lock_guard lock(_registryMutex);
+    for (auto& [key, run] : _runs) runs.push_back(run);
+  }
+  for (const RunPtr& candidate : runs) {
+    {
+      std::lock_guard lock(candidate->Mutex);
+      if (!Due(*candidate, NowMs())) continue;
+    }
+    // Due here: under the match's lock, on the match as stored (another server may have acted already).
+    const Hold hold = ClusterLock("match:" + candidate->Key);
+    RunPtr run = FreshRun(candidate->Key);
+    if (!run) continue;
+    std::lock_guard lock(run->Mutex);
+    const rules::Millis now = NowMs();
+    if (!Due(*run, now)) continue;
+    if (!run->Started) Abandon(run);
+    else CatchUp(*run, now, true);
+  }
+  {
+    std::lock_guard lock(_usersMutex);
+    RefreshUsersLocked();
+  }
+  RemoveExpired(NowMs());
+}
+
+void Service::LoadWaitingLocked() {
+  const json all = _services.Databases.Get("match-queues").Read("");
+  std::vector<std::pair<rules::Millis, std::string>> waiting;
+  if (all.is_object())
+    for (const auto& [uid, entry] : all.items())
+      if (entry.is_object() && !entry.contains("matchPath")) waiting.emplace_back(entry.value("Since", rules::Millis{0}), uid);
+  std::sort(waiting.begin(), waiting.end());
+  _waiting.clear();
+  for (auto& [since, uid] : waiting) _waiting.push_back(uid);
+}
+
+std::string Service::PendingKeyOf(const std::string& uid) {
+  const json entry = _services.Databases.Get("match-queues").Read(uid);
+  if (!entry.is_object() || !entry.contains("matchPath") || !entry["matchPath"].is_string()) return {};
+  return std::string(kOnlineType) + "/" + entry["matchPath"].get<std::string>();
+}
+
+}  // namespace game
