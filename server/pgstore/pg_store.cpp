@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <unordered_map>
@@ -184,8 +185,13 @@ class Conn {
     Check(res);
     return res;
   }
+  // Reads and drops the answers of statements sent without waiting.
+  void Drain() {
+    while (PGresult* r = PQgetResult(_c)) PQclear(r);
+  }
   // Runs statements without parameters (several may be separated by ';'); the last one's result.
   Result Script(const std::string& sql) {
+    Drain();
     if (!PQsendQuery(_c, sql.c_str())) throw Error("query");
     std::optional<Result> last;
     std::string failure;
@@ -380,9 +386,24 @@ class PgStore final : public Store, public Cluster {
   std::unique_ptr<Lock> Acquire(std::string_view name) override {
     Conn& conn = LockConnection();
     const std::int64_t key = LockKey(name);
-    conn.Exec("SELECT pg_advisory_lock($1::bigint)", {std::to_string(key)});
+    std::uint64_t from;
+    {
+      std::lock_guard lock(_tailMutex);
+      from = _applied;
+    }
+    // The lock, then (a statement of its own, so with a snapshot taken once the lock is held) the log
+    // after what is applied here: one round trip.
+    std::optional<Result> res;
+    try {
+      res.emplace(conn.Script("SELECT pg_advisory_lock(" + std::to_string(key) +
+                              "); SELECT seq, db, origin, path, value FROM orvane_changes WHERE seq > " +
+                              std::to_string(from) + " ORDER BY seq LIMIT 512"));
+    } catch (...) {
+      Release(conn, key);  // in case the lock was taken before the failure
+      throw;
+    }
     auto held = std::make_unique<HeldLock>(*this, conn, key);
-    CatchUp();
+    if (res->Rows() == 512 || !ApplyRows(*res, from)) CatchUp();
     return held;
   }
 
@@ -390,32 +411,50 @@ class PgStore final : public Store, public Cluster {
     if (t_applying) return;  // a listener of a change being applied: it runs inside this catch-up
     std::lock_guard lock(_tailMutex);
     if (!_apply) return;
+    for (;;) {
+      const std::uint64_t from = _applied;
+      Result res = _tail.Exec(
+          "SELECT seq, db, origin, path, value FROM orvane_changes WHERE seq > $1::bigint ORDER BY seq LIMIT 512",
+          {std::to_string(from)});
+      ApplyRows(res, from);
+      if (res.Rows() < 512) break;
+    }
+  }
+
+  // Applies the log rows `res` (read after position `from`, in order) that are not applied yet; false
+  // when there may be rows between what is applied and them (nothing is applied then).
+  bool ApplyRows(const Result& res, std::uint64_t from) {
+    if (t_applying) return true;
+    std::lock_guard lock(_tailMutex);
+    if (!_apply) return true;
+    if (_applied < from) return false;
     t_applying = true;
     try {
-      for (;;) {
-        Result res = _tail.Exec(
-            "SELECT seq, db, origin, path, value FROM orvane_changes WHERE seq > $1::bigint ORDER BY seq LIMIT 512",
-            {std::to_string(_applied)});
-        for (int i = 0; i < res.Rows(); ++i) {
-          RemoteChange change{std::stoull(res.Text(i, 0)), res.Text(i, 1), res.Text(i, 3), res.Text(i, 4)};
-          if (res.Text(i, 2) != _instance) {
-            try {
-              _apply(change);
-            } catch (const std::exception& e) {
-              Log().error("storage: a change of another server could not be applied seq={} db={} error={}", change.Seq,
-                          change.Db, e.what());
-            }
-            for (const auto& seen : _observers) seen(change.Db, change.Path);
+      for (int i = 0; i < res.Rows(); ++i) {
+        RemoteChange change{std::stoull(res.Text(i, 0)), res.Text(i, 1), res.Text(i, 3), res.Text(i, 4)};
+        if (change.Seq <= _applied) continue;
+        // Numbers follow one another (the counter moves in the committing transaction); a hole means this
+        // server fell behind the entries kept and missed changes.
+        if (change.Seq != _applied + 1)
+          Log().error("storage: changes of other servers were missed (the log was pruned) from={} to={}; restart this server",
+                      _applied + 1, change.Seq - 1);
+        if (res.Text(i, 2) != _instance) {
+          try {
+            _apply(change);
+          } catch (const std::exception& e) {
+            Log().error("storage: a change of another server could not be applied seq={} db={} error={}", change.Seq,
+                        change.Db, e.what());
           }
-          _applied = change.Seq;
+          for (const auto& seen : _observers) seen(change.Db, change.Path);
         }
-        if (res.Rows() < 512) break;
+        _applied = change.Seq;
       }
     } catch (...) {
       t_applying = false;
       throw;
     }
     t_applying = false;
+    return true;
   }
 
   void SetApplier(std::function<void(const RemoteChange&)> apply) override {
@@ -518,12 +557,12 @@ class PgStore final : public Store, public Cluster {
     return *conn;
   }
 
+  // Sends the unlock without waiting for its answer: the connection's next statement takes it (libpq
+  // drops a result nobody read), and the server releases the lock as soon as the message arrives.
   void Release(Conn& conn, std::int64_t key) {
-    try {
-      conn.Exec("SELECT pg_advisory_unlock($1::bigint)", {std::to_string(key)});
-    } catch (const std::exception& e) {
-      Log().error("storage: a cluster lock could not be released error={}", e.what());
-    }
+    conn.Drain();
+    if (!PQsendQuery(conn.Raw(), ("SELECT pg_advisory_unlock(" + std::to_string(key) + ")").c_str()))
+      Log().error("storage: a cluster lock could not be released error={}", conn.Error("unlock").what());
   }
 
   void RunTail() {
