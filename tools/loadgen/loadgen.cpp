@@ -9,6 +9,7 @@
 // Players are spread round robin over the --server URLs (http only), so a later run can aim at
 // several instances.
 //
+// Tokens are not refreshed, so a run lasts less than their lifetime (an hour by default).
 // Every --report seconds it prints one line: players signed in and held (a socket to the server open),
 // actions per second, p50/p99 from an action's call to the snapshot it caused, errors. At the end it
 // prints "summary {json}" with the figures of the whole run after the ramp.
@@ -64,6 +65,7 @@ struct Options {
   double Rest = 3;           // seconds between a match's end and queueing again
   double LivenessEvery = 11; // seconds between liveness checks, as the client's count-down
   double Report = 5;
+  double Settle = 5;         // seconds after the last start before the figures count
   int Threads = 2;
   bool ListenLiveness = true;
   std::string Character = "honest";
@@ -608,6 +610,7 @@ int main(int argc, char** argv) {
   app.add_option("--liveness-every", o.LivenessEvery, "seconds between connection checks")->check(CLI::PositiveNumber);
   app.add_option("--report", o.Report, "seconds between report lines")->check(CLI::PositiveNumber);
   app.add_option("--threads", o.Threads, "threads (one IO context each)")->check(CLI::PositiveNumber);
+  app.add_option("--settle", o.Settle, "seconds after the last player started before the figures count");
   app.add_option("--character", o.Character, "character id for match making");
   app.add_option("--project", o.Project, "project id of the databases");
   app.add_option("--seed", o.Seed, "seed of the players' pauses");
@@ -712,7 +715,7 @@ int main(int argc, char** argv) {
   }
   rampEnd = seconds();
   // Let the last players sign in and queue before the steady figures start.
-  std::this_thread::sleep_for(std::chrono::seconds(5));
+  std::this_thread::sleep_for(std::chrono::duration<double>(o.Settle));
   {
     std::lock_guard lock(g_stats.Mutex);
     g_stats.Recording = true;
