@@ -172,7 +172,11 @@ IssuedTokens Auth::Refresh(std::string_view refreshToken) {
   return out;
 }
 
-VerifiedToken Auth::Verify(std::string_view token) const {
+VerifiedToken Auth::Verify(std::string_view token) const { return *Check(token, true); }
+
+std::optional<VerifiedToken> Auth::VerifyHere(std::string_view token) const { return Check(token, false); }
+
+std::optional<VerifiedToken> Auth::Check(std::string_view token, bool askStore) const {
   if (token.empty()) throw TokenError("missing id token");
   if (token.size() > kMaxTokenBytes) throw TokenError("malformed id token");
   const auto dot1 = token.find('.');
@@ -210,6 +214,7 @@ VerifiedToken Auth::Verify(std::string_view token) const {
   }
   if (!validSince && _storage.Cluster()) {
     // A user signed up through another server sharing the store.
+    if (!askStore) return std::nullopt;
     validSince = _storage.FindUser(out.Uid);
     if (validSince) {
       std::unique_lock add(_mutex);

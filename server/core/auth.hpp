@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <shared_mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,12 +56,16 @@ class Auth {
   IssuedTokens Refresh(std::string_view refreshToken);
   // Checks signature, audience, expiry, the user and revocation. Throws TokenError.
   VerifiedToken Verify(std::string_view idToken) const;
+  // The same without asking the store: nullopt for a user known so far only to a store shared with
+  // other servers, whom Verify would look up there (so a thread that must not wait can call it).
+  std::optional<VerifiedToken> VerifyHere(std::string_view idToken) const;
   // Revokes the user's refresh tokens and every id token issued to it until now.
   void Revoke(const std::string& uid);
   // A signed id token for an existing user (used by SignUp and Refresh).
   std::string IssueIdToken(const std::string& uid) const;
 
  private:
+  std::optional<VerifiedToken> Check(std::string_view idToken, bool askStore) const;
   Store& _storage;
   const std::string _secret;
   const std::string _audience;

@@ -203,10 +203,19 @@ std::string FirstLocale(const Request& req) {
   return value.size() <= 35 ? value : "";
 }
 
+// The id token of a request, verified; `here` (on an IO thread) without asking the store, and then
+// nullopt when only the store knows the user. Throws TokenError.
+std::optional<VerifiedToken> VerifyCaller(Context& ctx, const Request& req, const std::map<std::string, std::string>& query,
+                                          bool here) {
+  const std::string token = BearerToken(req, query);
+  if (here) return ctx.Auth.VerifyHere(token);
+  return ctx.Auth.Verify(token);
+}
+
 // The checks of a call that come before its body is read: method, content type and id token. Gives
-// the refusal, or nullopt with `caller` set.
+// the refusal, or nullopt with `caller` set (left empty when `here` could not tell).
 std::optional<Response> FunctionPrecheck(Context& ctx, const Request& req, const std::map<std::string, std::string>& query,
-                                         VerifiedToken& caller) {
+                                         std::optional<VerifiedToken>& caller, bool here) {
   if (req.method() != http::verb::post) return FunctionFailure(req, "INVALID_ARGUMENT", "a function is called with POST");
   auto type = req.find(http::field::content_type);
   const std::string contentType = type == req.end() ? "" : Lower(std::string_view(type->value().data(), type->value().size()));
@@ -214,7 +223,7 @@ std::optional<Response> FunctionPrecheck(Context& ctx, const Request& req, const
   if (mediaType != "application/json")
     return FunctionFailure(req, "INVALID_ARGUMENT", "the Content-Type must be application/json");
   try {
-    caller = ctx.Auth.Verify(BearerToken(req, query));
+    caller = VerifyCaller(ctx, req, query, here);
   } catch (const TokenError& e) {
     return FunctionFailure(req, "UNAUTHENTICATED", e.what());
   }
@@ -224,9 +233,10 @@ std::optional<Response> FunctionPrecheck(Context& ctx, const Request& req, const
 // `verified`: the caller as the IO thread found it (its checks passed), or nullptr to check here.
 Response CallFunction(Context& ctx, const Request& req, std::string_view name,
                       const std::map<std::string, std::string>& query, const VerifiedToken* verified) {
-  VerifiedToken caller;
-  if (verified) caller = *verified;
-  else if (auto refused = FunctionPrecheck(ctx, req, query, caller)) return std::move(*refused);
+  std::optional<VerifiedToken> checked;
+  if (verified) checked = *verified;
+  else if (auto refused = FunctionPrecheck(ctx, req, query, checked, false)) return std::move(*refused);
+  const VerifiedToken caller = std::move(*checked);
   json body;
   try {
     body = ParseJsonBody(req.body(), 64);
@@ -284,14 +294,15 @@ bool WantsEventStream(const Request& req) {
 struct NodeRequest {
   std::string Db;
   Path NodePath;
-  VerifiedToken Caller;
+  std::optional<VerifiedToken> Caller;  // empty when checked on an IO thread that could not tell
 };
 
 // The checks of a database request that need neither the store nor the tree; gives the refusal, or
-// nullopt with `out` filled in. `verified`: the id token as already verified, or nullptr.
+// nullopt with `out` filled in. `verified`: the id token as already verified, or nullptr; `here`: on
+// an IO thread.
 std::optional<Outcome> DatabasePrecheck(Context& ctx, const Request& req, std::string_view rawPath,
                                         const std::map<std::string, std::string>& query, NodeRequest& out,
-                                        const VerifiedToken* verified) {
+                                        const VerifiedToken* verified, bool here) {
   const auto fail = [&](http::status status, const std::string& message) {
     return Outcome{DatabaseError(req, status, message), std::nullopt};
   };
@@ -311,7 +322,7 @@ std::optional<Outcome> DatabasePrecheck(Context& ctx, const Request& req, std::s
     return std::nullopt;
   }
   try {
-    out.Caller = ctx.Auth.Verify(BearerToken(req, query));
+    out.Caller = VerifyCaller(ctx, req, query, here);
   } catch (const TokenError& e) {
     return fail(http::status::unauthorized, e.what());
   }
@@ -325,11 +336,11 @@ Outcome DatabaseRequest(Context& ctx, const Request& req, std::string_view rawPa
     return Outcome{DatabaseError(req, status, message), std::nullopt};
   };
   NodeRequest named;
-  if (auto refused = DatabasePrecheck(ctx, req, rawPath, query, named, verified)) return std::move(*refused);
+  if (auto refused = DatabasePrecheck(ctx, req, rawPath, query, named, verified, false)) return std::move(*refused);
   const bool isRead = req.method() == http::verb::get;
   const std::string& dbName = named.Db;
   const Path& path = named.NodePath;
-  const VerifiedToken& caller = named.Caller;
+  const VerifiedToken& caller = *named.Caller;
   try {
     if (isRead) {
       ctx.Rules.CheckRead(dbName, path, caller.Uid);
@@ -417,20 +428,20 @@ Screened ScreenRequest(Context& ctx, const Request& req, const std::string& peer
     if (!query || path == "/v1/remoteConfig") {
       out.Answer = HandleRequest(ctx, req, peer);
     } else if (path.substr(0, kFunctions.size()) == kFunctions) {
-      VerifiedToken caller;
-      if (auto refused = FunctionPrecheck(ctx, req, *query, caller)) out.Answer = Outcome{std::move(*refused), std::nullopt};
+      std::optional<VerifiedToken> caller;
+      if (auto refused = FunctionPrecheck(ctx, req, *query, caller, true)) out.Answer = Outcome{std::move(*refused), std::nullopt};
       else out.Caller = std::move(caller);
     } else if (path.size() > kJson.size() && path.substr(path.size() - kJson.size()) == kJson && path[0] == '/') {
       const std::string_view rawPath = path.substr(0, path.size() - kJson.size());
       NodeRequest named;
-      if (auto refused = DatabasePrecheck(ctx, req, rawPath, *query, named, nullptr)) {
+      if (auto refused = DatabasePrecheck(ctx, req, rawPath, *query, named, nullptr, true)) {
         out.Answer = std::move(*refused);
       } else {
         out.Caller = named.Caller;
         // Opening a stream needs only the tree and the rules, unless a database must first be loaded
         // from the store: the node's own and, for a liveness list, the matches that say who may read it.
         const bool loaded = ctx.Databases.Find(named.Db) && (named.Db != "connection-check" || ctx.Databases.Find("matches"));
-        if (req.method() == http::verb::get && WantsEventStream(req) && loaded)
+        if (req.method() == http::verb::get && WantsEventStream(req) && loaded && out.Caller)
           out.Answer = DatabaseRequest(ctx, req, rawPath, *query, &*out.Caller);
       }
     }
