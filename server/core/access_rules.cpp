@@ -140,6 +140,7 @@ void AccessRules::Prepare(DatabaseImpl& db) {
 }
 
 std::vector<std::string> AccessRules::MatchPlayers(std::string_view db, const std::string& matchId) const {
+  // Players reads the stored form as well (its lists are objects), so the node is not copied.
   return _databases.Get(db).Impl().WithTopNode(matchId, [](const json& node) { return Players(node); });
 }
 

@@ -103,12 +103,14 @@ class DatabaseImpl {
 
   // The node at `path` in client form; null when absent.
   nlohmann::json Read(const Path& path) const;
-  // A function of the current top-level node at `path[0]` (client form), read under the lock.
+  // A function of the current top-level node `key` in stored form (lists as objects keyed "0", "1",
+  // ...; null when absent), read under the lock without a copy.
   template <class F>
   auto WithTopNode(const std::string& key, F&& f) const {
     std::shared_lock lock(_mutex);
     const nlohmann::json* node = FindNode(_tree, Path{key});
-    return f(node ? ToClient(*node) : nlohmann::json());
+    static const nlohmann::json kAbsent;
+    return f(node ? *node : kAbsent);
   }
   // Replaces the node at `path` with `value` (client form; null deletes) after `check` (may be null)
   // accepts it; hands its records to the store and, once they are committed (outside the lock, many
