@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace srv {
 
@@ -31,6 +32,9 @@ class Cluster {
   // Waits until this thread holds the lock called `name` (a thread may take one name several times).
   // Once it returns, every change committed by any server before is applied here.
   virtual std::unique_ptr<Lock> Acquire(std::string_view name) = 0;
+  // The same for `name`, after taking each of `shared` (in their order) in shared mode: a lock that many
+  // may hold at once, which keeps out only the holder of the same name taken alone.
+  virtual std::unique_ptr<Lock> Acquire(const std::vector<std::string>& shared, std::string_view name) = 0;
   // Applies here every change that any server has committed so far.
   virtual void CatchUp() = 0;
   // Where changes of the other servers go, in commit order (set once, before the first CatchUp).

@@ -79,13 +79,21 @@ void DatabaseImpl::SetReaders(std::function<std::vector<std::string>(const json&
 
 namespace {
 
-// With a store shared by several servers, a write holds the cluster-wide lock of its top-level node
-// (or of the root) from before it is applied here until it is committed, and applies only once every
-// earlier change of any server is applied: all servers then see the changes of a node in one order.
+// With a store shared by several servers, a write holds the cluster-wide lock of its record (the node
+// two levels down, or the top-level node or the root when it writes that high) from before it is applied
+// here until it is committed, and applies only once every earlier change of any server is applied: all
+// servers then see the changes of a record in one order. The nodes above are held in shared mode, so a
+// write of a whole top-level node (or of the root) waits for the writes of its records and they for it.
 std::unique_ptr<Cluster::Lock> LockNode(Store& store, const std::string& db, const Path& path) {
   Cluster* cluster = store.Cluster();
   if (!cluster) return nullptr;
-  return cluster->Acquire("node:" + db + "/" + (path.empty() ? std::string() : path[0]));
+  std::vector<std::string> above;
+  std::string name = "node:" + db;
+  for (std::size_t depth = 0; depth < std::min<std::size_t>(path.size(), 2); ++depth) {
+    above.push_back(name);
+    name += "/" + path[depth];
+  }
+  return cluster->Acquire(above, name);
 }
 
 }  // namespace

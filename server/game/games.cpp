@@ -462,31 +462,30 @@ void Service::SaveRun(const Run& run) {
   _services.Databases.Get("match-states").Write(run.Key, std::move(record));
 }
 
-bool Service::ReadRun(Run& runRef, const std::string& type, const std::string& id, const json& record) {
-  Run* run = &runRef;
+bool Service::ReadRun(Run& run, const std::string& type, const std::string& id, const json& record) {
   try {
     auto state = rules::LoadState(record.at("State"));
     if (!state) throw std::runtime_error("unreadable state");
-    run->Type = type;
-    run->Id = id;
-    run->Key = std::string(type) + "/" + id;
-    run->State = *state;
+    run.Type = type;
+    run.Id = id;
+    run.Key = std::string(type) + "/" + id;
+    run.State = *state;
     const json& users = record.at("Users");
-    for (int i = 0; i < 2; ++i) run->Info.Users[i] = ReadMatchUser(users.at(i));
-    run->Info.Id = id;
-    run->Info.ConfigId = record.at("ConfigId").get<std::string>();
-    run->Info.RevealDeckOrder = _options.RevealDeckOrder;
-    run->Online = record.at("Online").get<bool>();
-    run->Started = record.at("Started").get<bool>();
-    run->CreatedAt = record.at("CreatedAt").get<rules::Millis>();
-    run->JoinDeadline = record.at("JoinDeadline").get<rules::Millis>();
-    run->NextGameAt = record.at("NextGameAt").get<rules::Millis>();
-    run->Computer = record.at("Computer").get<int>();
-    run->Play = static_cast<rules::Strategy>(std::clamp(record.at("Play").get<int>(), 0, 2));
-    run->DifficultyId = record.at("DifficultyId").get<std::string>();
+    for (int i = 0; i < 2; ++i) run.Info.Users[i] = ReadMatchUser(users.at(i));
+    run.Info.Id = id;
+    run.Info.ConfigId = record.at("ConfigId").get<std::string>();
+    run.Info.RevealDeckOrder = _options.RevealDeckOrder;
+    run.Online = record.at("Online").get<bool>();
+    run.Started = record.at("Started").get<bool>();
+    run.CreatedAt = record.at("CreatedAt").get<rules::Millis>();
+    run.JoinDeadline = record.at("JoinDeadline").get<rules::Millis>();
+    run.NextGameAt = record.at("NextGameAt").get<rules::Millis>();
+    run.Computer = record.at("Computer").get<int>();
+    run.Play = static_cast<rules::Strategy>(std::clamp(record.at("Play").get<int>(), 0, 2));
+    run.DifficultyId = record.at("DifficultyId").get<std::string>();
     const json& ai = record.at("Ai");
-    for (int i = 0; i < 4; ++i) run->Ai.SetWord(i, std::stoull(ai.at(i).get<std::string>(), nullptr, 16));
-    run->ComputerAt = record.value("ComputerAt", rules::Millis{0});
+    for (int i = 0; i < 4; ++i) run.Ai.SetWord(i, std::stoull(ai.at(i).get<std::string>(), nullptr, 16));
+    run.ComputerAt = record.value("ComputerAt", rules::Millis{0});
   } catch (const std::exception&) {
     return false;
   }

@@ -374,35 +374,45 @@ class PgStore final : public Store, public Cluster {
 
   class HeldLock final : public Lock {
    public:
-    HeldLock(PgStore& store, Conn& conn, std::int64_t key) : _store(store), _conn(conn), _key(key) {}
-    ~HeldLock() override { _store.Release(_conn, _key); }
+    HeldLock(PgStore& store, Conn& conn, std::vector<std::int64_t> shared, std::int64_t key)
+        : _store(store), _conn(conn), _shared(std::move(shared)), _key(key) {}
+    ~HeldLock() override { _store.Release(_conn, _shared, _key); }
 
    private:
     PgStore& _store;
     Conn& _conn;
+    std::vector<std::int64_t> _shared;
     std::int64_t _key;
   };
 
-  std::unique_ptr<Lock> Acquire(std::string_view name) override {
+  std::unique_ptr<Lock> Acquire(std::string_view name) override { return Acquire({}, name); }
+
+  std::unique_ptr<Lock> Acquire(const std::vector<std::string>& sharedNames, std::string_view name) override {
     Conn& conn = LockConnection();
+    std::vector<std::int64_t> shared;
+    std::string sql;
+    for (const std::string& s : sharedNames) {
+      shared.push_back(LockKey(s));
+      sql += "SELECT pg_advisory_lock_shared(" + std::to_string(shared.back()) + "); ";
+    }
     const std::int64_t key = LockKey(name);
     std::uint64_t from;
     {
       std::lock_guard lock(_tailMutex);
       from = _applied;
     }
-    // The lock, then (a statement of its own, so with a snapshot taken once the lock is held) the log
+    // The locks, then (a statement of its own, so with a snapshot taken once they are held) the log
     // after what is applied here: one round trip.
+    sql += "SELECT pg_advisory_lock(" + std::to_string(key) + "); SELECT seq, db, origin, path, value FROM "
+           "orvane_changes WHERE seq > " + std::to_string(from) + " ORDER BY seq LIMIT 512";
     std::optional<Result> res;
     try {
-      res.emplace(conn.Script("SELECT pg_advisory_lock(" + std::to_string(key) +
-                              "); SELECT seq, db, origin, path, value FROM orvane_changes WHERE seq > " +
-                              std::to_string(from) + " ORDER BY seq LIMIT 512"));
+      res.emplace(conn.Script(sql));
     } catch (...) {
-      Release(conn, key);  // in case the lock was taken before the failure
+      Release(conn, shared, key);  // in case some were taken before the failure
       throw;
     }
-    auto held = std::make_unique<HeldLock>(*this, conn, key);
+    auto held = std::make_unique<HeldLock>(*this, conn, std::move(shared), key);
     if (res->Rows() == 512 || !ApplyRows(*res, from)) CatchUp();
     return held;
   }
@@ -559,9 +569,12 @@ class PgStore final : public Store, public Cluster {
 
   // Sends the unlock without waiting for its answer: the connection's next statement takes it (libpq
   // drops a result nobody read), and the server releases the lock as soon as the message arrives.
-  void Release(Conn& conn, std::int64_t key) {
+  void Release(Conn& conn, const std::vector<std::int64_t>& shared, std::int64_t key) {
+    std::string sql = "SELECT pg_advisory_unlock(" + std::to_string(key) + ")";
+    for (auto it = shared.rbegin(); it != shared.rend(); ++it)
+      sql += "; SELECT pg_advisory_unlock_shared(" + std::to_string(*it) + ")";
     conn.Drain();
-    if (!PQsendQuery(conn.Raw(), ("SELECT pg_advisory_unlock(" + std::to_string(key) + ")").c_str()))
+    if (!PQsendQuery(conn.Raw(), sql.c_str()))
       Log().error("storage: a cluster lock could not be released error={}", conn.Error("unlock").what());
   }
 

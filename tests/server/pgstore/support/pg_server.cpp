@@ -108,12 +108,20 @@ PgServer::PgServer() {
   Run({_bin + "/initdb", "-D", _dir + "/data", "-U", "postgres", "--auth-local=trust", "--auth-host=scram-sha-256",
        "--pwfile=" + pwfile, "-E", "UTF8", "--locale=C", "--no-sync"},
       log);
-  _port = FreePort();
-  Run({_bin + "/pg_ctl", "-D", _dir + "/data", "-l", _dir + "/server.log", "-w", "-t", "60", "-o",
-       "-p " + std::to_string(_port) + " -c listen_addresses=127.0.0.1 -k " + _dir +
-           " -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300",
-       "start"},
-      log);
+  // A free port may be taken by another program before the server binds it: then try another.
+  for (int attempt = 1;; ++attempt) {
+    _port = FreePort();
+    try {
+      Run({_bin + "/pg_ctl", "-D", _dir + "/data", "-l", _dir + "/server.log", "-w", "-t", "60", "-o",
+           "-p " + std::to_string(_port) + " -c listen_addresses=127.0.0.1 -k " + _dir +
+               " -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300",
+           "start"},
+          log);
+      break;
+    } catch (const std::exception&) {
+      if (attempt == 3) throw;
+    }
+  }
   _started = true;
 }
 
