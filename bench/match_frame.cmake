@@ -4,3 +4,11 @@ if(EXISTS "${PROJECT_SOURCE_DIR}/match/scene/match_scene.cpp")
   orvane_bench(match_frame_bench SOURCES match_frame_bench.cpp DEPS orvane_match_scene orvane_rules orvane_game_assets)
   orvane_use_json_pch(match_frame_bench)
 endif()
+
+# The benchmark starts against a session message bus that never answers (it used to wait on it).
+if(TARGET match_frame_bench)
+  add_executable(match_frame_silent_bus match_frame_silent_bus.cpp)
+  target_link_libraries(match_frame_silent_bus PRIVATE orvane_options)
+  add_test(NAME match_frame_bench_silent_bus COMMAND match_frame_silent_bus $<TARGET_FILE:match_frame_bench>)
+  set_tests_properties(match_frame_bench_silent_bus PROPERTIES TIMEOUT 120)
+endif()
