@@ -403,8 +403,10 @@ class PgStore final : public Store, public Cluster {
     }
     // The locks, then (a statement of its own, so with a snapshot taken once they are held) the log
     // after what is applied here: one round trip.
-    sql += "SELECT pg_advisory_lock(" + std::to_string(key) + "); SELECT seq, db, origin, path, value FROM "
-           "orvane_changes WHERE seq > " + std::to_string(from) + " ORDER BY seq LIMIT 512";
+    // (The instance id is 16 hex digits of this server's own making.)
+    sql += "SELECT pg_advisory_lock(" + std::to_string(key) + "); SELECT seq, db, origin, path, CASE WHEN origin = '" +
+           _instance + "' THEN '' ELSE value END FROM orvane_changes WHERE seq > " + std::to_string(from) +
+           " ORDER BY seq LIMIT 512";
     std::optional<Result> res;
     try {
       res.emplace(conn.Script(sql));
@@ -423,9 +425,11 @@ class PgStore final : public Store, public Cluster {
     if (!_apply) return;
     for (;;) {
       const std::uint64_t from = _applied;
+      // The values of this server's own changes are not read: they are applied here already.
       Result res = _tail.Exec(
-          "SELECT seq, db, origin, path, value FROM orvane_changes WHERE seq > $1::bigint ORDER BY seq LIMIT 512",
-          {std::to_string(from)});
+          "SELECT seq, db, origin, path, CASE WHEN origin = $2 THEN '' ELSE value END FROM orvane_changes "
+          "WHERE seq > $1::bigint ORDER BY seq LIMIT 512",
+          {std::to_string(from), _instance});
       ApplyRows(res, from);
       if (res.Rows() < 512) break;
     }
