@@ -44,10 +44,6 @@
 #include <thread>
 #include <vector>
 
-// g++ 12 reports Asio's coroutine frames (allocated and freed by its own operators) as a mismatched
-// new and delete once they are inlined; a false alarm.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
 
 namespace net = boost::asio;
