@@ -73,6 +73,7 @@ Storage::~Storage() {
   }
   _checkpointWake.notify_all();
   if (_checkpointer.joinable()) _checkpointer.join();
+  for (sqlite3_stmt* s : {_put, _erase, _eraseBelow, _eraseAll}) sqlite3_finalize(s);
   sqlite3_close(_reader);
   sqlite3_close(_db);
 }
@@ -279,27 +280,30 @@ void Storage::CommitQueuedLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 void Storage::ApplyLocked(const std::vector<Change>& batch) {
+  // The statements are prepared by the first commit and kept for the later ones.
+  if (!_put) _put = Prepare("INSERT OR REPLACE INTO nodes (db, key, value) VALUES (?1, ?2, ?3)");
+  if (!_erase) _erase = Prepare("DELETE FROM nodes WHERE db = ?1 AND key = ?2");
+  // Keys never hold '/', so the rows below "k" are exactly those from "k/" up to "k0" ('0' follows '/').
+  if (!_eraseBelow) _eraseBelow = Prepare("DELETE FROM nodes WHERE db = ?1 AND key >= ?2 || '/' AND key < ?2 || '0'");
+  if (!_eraseAll) _eraseAll = Prepare("DELETE FROM nodes WHERE db = ?1");
   Transaction(_db, [&] {
-    Statement put{Prepare("INSERT OR REPLACE INTO nodes (db, key, value) VALUES (?1, ?2, ?3)")};
-    Statement erase{Prepare("DELETE FROM nodes WHERE db = ?1 AND key = ?2")};
-    // Keys never hold '/', so the rows below "k" are exactly those from "k/" up to "k0" ('0' follows '/').
-    Statement below{Prepare("DELETE FROM nodes WHERE db = ?1 AND key >= ?2 || '/' AND key < ?2 || '0'")};
-    Statement all{Prepare("DELETE FROM nodes WHERE db = ?1")};
     for (const Change& change : batch) {
       for (const RowOp& op : change.Ops) {
         sqlite3_stmt* s = nullptr;
         switch (op.What) {
-          case RowOp::Kind::Put: s = put.s; break;
-          case RowOp::Kind::Erase: s = erase.s; break;
-          case RowOp::Kind::EraseBelow: s = below.s; break;
-          case RowOp::Kind::EraseAll: s = all.s; break;
+          case RowOp::Kind::Put: s = _put; break;
+          case RowOp::Kind::Erase: s = _erase; break;
+          case RowOp::Kind::EraseBelow: s = _eraseBelow; break;
+          case RowOp::Kind::EraseAll: s = _eraseAll; break;
         }
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
         Bind(s, 1, change.Db);
         if (op.What != RowOp::Kind::EraseAll) Bind(s, 2, op.Key);
         if (op.What == RowOp::Kind::Put) Bind(s, 3, op.Value);
-        Step(_db, s);
+        const int rc = sqlite3_step(s);
+        // Reset even when the step failed, so that the statement is ready for the next commit.
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (rc != SQLITE_DONE) throw StorageError(std::string("storage: write: ") + sqlite3_errmsg(_db));
       }
     }
   });

@@ -150,8 +150,12 @@ class Storage final : public Store {
   void CommitQueuedLocked(std::unique_lock<std::mutex>& lock);  // _queueMutex held by `lock`
   void ApplyLocked(const std::vector<Change>& batch);
 
-  std::mutex _mutex;  // guards the writing connection
+  std::mutex _mutex;  // guards the writing connection and its statements
   sqlite3* _db = nullptr;
+  sqlite3_stmt* _put = nullptr;  // the row statements of the commits, kept between them
+  sqlite3_stmt* _erase = nullptr;
+  sqlite3_stmt* _eraseBelow = nullptr;
+  sqlite3_stmt* _eraseAll = nullptr;
 
   std::mutex _readMutex;  // guards the reading connection
   sqlite3* _reader = nullptr;

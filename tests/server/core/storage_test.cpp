@@ -47,5 +47,31 @@ TEST(Storage, KeepsTheWriteAheadLogBoundedUnderManyWrites) {
   EXPECT_EQ(rows.front().second, value + std::to_string(kWrites - 200));
 }
 
+// Each commit reuses the row statements of the ones before: every kind of row change, one commit after
+// another and over two databases, leaves exactly the rows it should.
+TEST(Storage, AppliesEveryKindOfRowChangeCommitAfterCommit) {
+  srvtest::TempDir dir;
+  const auto file = dir.Path() / "store.db";
+  using K = RowOp::Kind;
+  auto change = [](std::string db, K kind, std::string key, std::string value = {}) {
+    Change c;
+    c.Db = std::move(db);
+    c.Ops.push_back({kind, std::move(key), std::move(value)});
+    return c;
+  };
+  {
+    Storage storage(file, false);
+    for (Change c : {change("a", K::Put, "m", "1"), change("a", K::Put, "m/x", "2"), change("a", K::Put, "m/y", "3"),
+                     change("a", K::Put, "n", "4"), change("b", K::Put, "m/x", "5"), change("b", K::Put, "k", "6"),
+                     change("a", K::EraseBelow, "m"), change("a", K::Put, "m/z", "7"), change("a", K::Erase, "n"),
+                     change("b", K::EraseAll, ""), change("b", K::Put, "j", "8"), change("a", K::Put, "m", "9")})
+      storage.Commit(std::move(c));
+  }
+  Storage reopened(file, false);
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(reopened.LoadDatabase("a"), (Rows{{"m", "9"}, {"m/z", "7"}}));
+  EXPECT_EQ(reopened.LoadDatabase("b"), (Rows{{"j", "8"}}));
+}
+
 }  // namespace
 }  // namespace srv
