@@ -134,6 +134,9 @@ std::optional<std::string> FramingProblem(const Request& header);
 // An error answer in the database format: {"error": message}.
 Response DatabaseError(const Request& req, http::status status, const std::string& message);
 
+// The answer to `req` when a change it made was not stored (its handler answered before the commit).
+Response NotStoredAnswer(const Request& req);
+
 // Gives `ctx` `count` delivery shards on its IO context.
 void AddDeliveryShards(Context& ctx, std::size_t count);
 

@@ -159,7 +159,63 @@ void DatabaseImpl::Update(const Path& path, const std::function<json(const json&
   Finish(ticket);
 }
 
+namespace {
+thread_local CommitsOwed* tOwed = nullptr;
+}  // namespace
+
+CommitsOwed::CommitsOwed() : _outer(tOwed) { tOwed = this; }
+
+CommitsOwed::~CommitsOwed() { Close(); }
+
+CommitsOwed* CommitsOwed::Current() { return tOwed; }
+
+void CommitsOwed::Close() {
+  if (!_open) return;
+  _open = false;
+  tOwed = _outer;
+}
+
+void CommitsOwed::Note(DatabaseImpl& db, Store& store, std::uint64_t ticket) {
+  if (std::find(_dbs.begin(), _dbs.end(), &db) == _dbs.end()) _dbs.push_back(&db);
+  for (Owed& owed : _stores)
+    if (owed.Of == &store) {
+      owed.Ticket = std::max(owed.Ticket, ticket);
+      return;
+    }
+  _stores.push_back({&store, ticket});
+}
+
+void CommitsOwed::WhenCommitted(std::function<void(bool stored)> done) {
+  Close();
+  if (_stores.empty()) return done(true);
+  struct Waiting {
+    std::atomic<std::size_t> Left;
+    std::atomic<bool> Stored{true};
+    std::vector<DatabaseImpl*> Dbs;
+    std::function<void(bool)> Done;
+  };
+  auto waiting = std::make_shared<Waiting>();
+  waiting->Left = _stores.size();
+  waiting->Dbs = std::move(_dbs);
+  waiting->Done = std::move(done);
+  const std::vector<Owed> stores = std::move(_stores);
+  _stores.clear();
+  for (const Owed& owed : stores) {
+    owed.Of->WhenCommitted(owed.Ticket, [waiting, owed] {
+      // A failed commit fails every later ticket, so the last one noted tells for them all.
+      if (owed.Of->State(owed.Ticket) == Store::TicketState::Failed) waiting->Stored = false;
+      if (--waiting->Left != 0) return;
+      for (DatabaseImpl* db : waiting->Dbs) db->Drain();
+      waiting->Done(waiting->Stored.load());
+    });
+  }
+}
+
 void DatabaseImpl::Finish(std::uint64_t ticket) {
+  if (CommitsOwed* owed = ticket && !_storage.Cluster() ? CommitsOwed::Current() : nullptr) {
+    owed->Note(*this, _storage, ticket);
+    return;
+  }
   try {
     if (ticket) _storage.WaitCommitted(ticket);
   } catch (...) {

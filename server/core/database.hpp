@@ -93,6 +93,40 @@ struct WriteRefused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class DatabaseImpl;
+
+// While one is open on a thread, the writes made there through DatabaseImpl (on a store of this server
+// alone) do not wait for their commit: each hands its change to the store and goes on. What is owed once
+// they are committed (their listeners' values, and what the caller does then) follows in WhenCommitted.
+class CommitsOwed {
+ public:
+  CommitsOwed();
+  ~CommitsOwed();
+  CommitsOwed(const CommitsOwed&) = delete;
+  CommitsOwed& operator=(const CommitsOwed&) = delete;
+
+  // The one open on this thread, or nullptr.
+  static CommitsOwed* Current();
+  void Note(DatabaseImpl& db, Store& store, std::uint64_t ticket);
+  // No longer open on this thread: later writes there wait again.
+  void Close();
+  bool Empty() const { return _stores.empty(); }
+  // Closes, then calls `done(stored)` once every noted change is committed and its values have gone
+  // to the listeners; `stored` is false when one of them was not stored. Runs at once when nothing is
+  // owed, otherwise from a thread of the store.
+  void WhenCommitted(std::function<void(bool stored)> done);
+
+ private:
+  struct Owed {
+    Store* Of = nullptr;
+    std::uint64_t Ticket = 0;  // the last noted; the store commits in ticket order
+  };
+  std::vector<Owed> _stores;
+  std::vector<DatabaseImpl*> _dbs;
+  CommitsOwed* _outer = nullptr;
+  bool _open = true;
+};
+
 class DatabaseImpl {
  public:
   // Loads the database `name` from `storage`.
@@ -174,7 +208,8 @@ class DatabaseImpl {
   // (0 when nothing changed) through `ticket`.
   void WriteLocked(const Path& path, nlohmann::json stored, const WriteCheck& check, std::uint64_t& ticket,
                              bool remote = false);
-  // Waits for `ticket` (if any), then delivers what is committed; rethrows a failed commit.
+  // Waits for `ticket` (if any), then delivers what is committed; rethrows a failed commit. Leaves both
+  // to the CommitsOwed open on this thread, if any.
   void Finish(std::uint64_t ticket);
   // The ticket a read of `path` must wait for: the last change of its top-level node or of the root.
   std::uint64_t TicketOf(const Path& path) const;

@@ -424,16 +424,27 @@ class HttpSession : public SessionBase {
       --self->_ctx.QueuedRequests;
       self->_ctx.QueuedBytes -= bytes;
       Outcome out;
+      // The request's writes do not hold this worker while they commit; the answer waits for them.
+      CommitsOwed owed;
       try {
         out = HandleRequest(self->_ctx, req, self->_peer, caller ? &*caller : nullptr);
       } catch (const std::exception& e) {
         Log().error("request failed error={}", e.what());
         out.Reply = DatabaseError(req, http::status::internal_server_error, "internal error");
       }
+      owed.Close();
+      std::optional<Response> notStored;
+      if (!owed.Empty()) notStored = NotStoredAnswer(req);
       req = {};
       GiveBackAfterBurst(self->_ctx);
-      auto executor = self->_executor;
-      net::post(executor, [self = std::move(self), out = std::move(out)]() mutable { self->OnHandled(std::move(out)); });
+      owed.WhenCommitted([self = std::move(self), out = std::move(out), notStored = std::move(notStored)](bool stored) mutable {
+        if (!stored && notStored) {
+          Log().error("a request's change could not be stored; it is answered with an error");
+          out = Outcome{std::move(*notStored), std::nullopt};
+        }
+        auto executor = self->_executor;
+        net::post(executor, [self = std::move(self), out = std::move(out)]() mutable { self->OnHandled(std::move(out)); });
+      });
     });
   }
 

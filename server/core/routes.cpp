@@ -368,6 +368,12 @@ Response DatabaseError(const Request& req, http::status status, const std::strin
   return JsonReply(req, status, {{"error", message}});
 }
 
+Response NotStoredAnswer(const Request& req) {
+  const std::string_view target(req.target().data(), req.target().size());
+  if (target.substr(0, 11) == "/functions/") return FunctionFailure(req, "INTERNAL", "internal error");
+  return DatabaseError(req, http::status::internal_server_error, "the change could not be stored");
+}
+
 // ---- Dispatch ----------------------------------------------------------------------------------
 
 namespace {

@@ -217,6 +217,8 @@ void Server::Stop() {
     for (auto& t : s.Threads) t.join();
     s.Threads.clear();
     s.Pool->join();
+    // The answers of the last requests' writes go out (to closed connections) once those are committed.
+    s.Store->WaitForCallbacks();
     // No more changes of other servers once the databases start to go.
     if (Cluster* cluster = s.Store->Cluster()) cluster->SetApplier({});
     // Listeners held by the databases go while their sockets' context still exists.

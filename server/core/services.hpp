@@ -83,8 +83,8 @@ class Database {
   // A server-side listener: `cb` gets the current value first, then the whole value after every change
   // that touches the node (at, below or above it), in the order of the changes. Callbacks run after the
   // change is stored, outside the database's lock, on the thread of a writer (usually the one that made
-  // the change, possibly before Watch or Write returns on another thread); they may call into the
-  // database but should be quick, as they hold up later values. Returns an id for Unwatch.
+  // the change, possibly before Watch or Write returns on another thread) or of the store's commits;
+  // they may call into the database but should be quick, as they hold up later values. Returns an id for Unwatch.
   std::size_t Watch(std::string_view path, std::function<void(const nlohmann::json& value)> cb);
   // Removes a server-side listener; after it returns the callback is not called again (unless it is
   // running right now on another thread).

@@ -63,10 +63,17 @@ Storage::Storage(const std::filesystem::path& file, bool fullSync) {
   // Replaces SQLite's own checkpoint-on-commit.
   sqlite3_wal_hook(_db, &Storage::OnWalCommit, this);
   _checkpointer = std::thread([this, file] { RunCheckpoints(file); });
+  _committer = std::thread([this] { RunCommitter(); });
 }
 
 Storage::~Storage() {
   if (LastTicket()) WaitCommitted(LastTicket(), /*rethrow=*/false);  // whatever is still queued
+  {
+    std::lock_guard lock(_queueMutex);
+    _stoppingCommitter = true;
+  }
+  _committedWake.notify_all();
+  if (_committer.joinable()) _committer.join();
   {
     std::lock_guard lock(_checkpointMutex);
     _stopping = true;
@@ -252,6 +259,59 @@ void Storage::CheckWritable() {
 std::uint64_t Storage::LastTicket() {
   std::lock_guard lock(_queueMutex);
   return _lastTicket;
+}
+
+void Storage::WhenCommitted(std::uint64_t ticket, std::function<void()> done) {
+  {
+    std::lock_guard lock(_queueMutex);
+    if (_committed < ticket) {
+      _owed.emplace(ticket, std::move(done));
+      _committedWake.notify_all();
+      return;
+    }
+  }
+  done();
+}
+
+void Storage::WaitForCallbacks() {
+  std::unique_lock lock(_queueMutex);
+  _committedWake.wait(lock, [this] { return _owed.empty() && !_runningCallbacks; });
+}
+
+void Storage::RunCommitter() {
+  std::unique_lock lock(_queueMutex);
+  for (;;) {
+    if (!_owed.empty() && _owed.begin()->first <= _committed) {
+      // Callbacks run with no commit under way, so that one may write and wait for its own commit.
+      const auto end = _owed.upper_bound(_committed);
+      std::vector<std::function<void()>> due;
+      for (auto it = _owed.begin(); it != end; ++it) due.push_back(std::move(it->second));
+      _owed.erase(_owed.begin(), end);
+      _runningCallbacks = true;
+      lock.unlock();
+      for (auto& done : due) {
+        try {
+          done();
+        } catch (...) {  // a callback's failure is its own; the commits go on
+        }
+      }
+      due.clear();
+      lock.lock();
+      _runningCallbacks = false;
+      _committedWake.notify_all();
+      continue;
+    }
+    // A change that is owed a callback is in the queue, or in the commit under way.
+    if (!_owed.empty() && !_committing && !_queue.empty()) {
+      _committing = true;
+      CommitQueuedLocked(lock);
+      _committing = false;
+      _committedWake.notify_all();
+      continue;
+    }
+    if (_owed.empty() && _stoppingCommitter) return;
+    _committedWake.wait(lock);
+  }
 }
 
 void Storage::CommitQueuedLocked(std::unique_lock<std::mutex>& lock) {

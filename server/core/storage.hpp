@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <optional>
@@ -73,6 +75,14 @@ class Store {
   virtual std::uint64_t LastTicket() = 0;
   // Enqueue and wait.
   void Commit(Change change) { WaitCommitted(Enqueue(std::move(change))); }
+  // Calls `done` once the change with `ticket` is committed or its commit failed (State tells which):
+  // at once when it already is, otherwise later from a thread of the store. This one waits for it here.
+  virtual void WhenCommitted(std::uint64_t ticket, std::function<void()> done) {
+    WaitCommitted(ticket, /*rethrow=*/false);
+    done();
+  }
+  // Waits until every WhenCommitted callback handed over so far has run.
+  virtual void WaitForCallbacks() {}
 
   struct UserRow {
     std::string Uid;
@@ -96,7 +106,8 @@ class Store {
 // depth 2 ("matchId/field", "users/uid"), or at a shallower depth where the value there is not an object,
 // so that a change rewrites only the records it touches. Changes are queued and committed many together
 // in one transaction (group commit) by whichever waiting writer finds no commit running: Enqueue hands
-// one over and gives its ticket, WaitCommitted waits until it is on disk. Lookups of refresh tokens use a connection of their own, so
+// one over and gives its ticket, WaitCommitted waits until it is on disk, WhenCommitted has a thread of
+// the store commit it and call back. Lookups of refresh tokens use a connection of their own, so
 // they never wait for a commit. The write-ahead log is checkpointed by a further thread and connection,
 // so that no commit waits for a checkpoint's disk flush.
 class Storage final : public Store {
@@ -125,6 +136,9 @@ class Storage final : public Store {
   void CheckWritable() override;
   // The ticket of the last change handed over (0 before the first).
   std::uint64_t LastTicket() override;
+  // Without waiting: `done` runs on the store's committing thread, which commits what it is owed.
+  void WhenCommitted(std::uint64_t ticket, std::function<void()> done) override;
+  void WaitForCallbacks() override;
 
   // Replaces the node `key` of `db` (a top-level key or a record path "a/b"; nullopt deletes it and
   // everything below it); also drops a scalar root row. Committed before it returns.
@@ -147,6 +161,7 @@ class Storage final : public Store {
 
   static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
   void RunCheckpoints(std::filesystem::path file);
+  void RunCommitter();  // commits what WhenCommitted is owed and runs its callbacks
   void CommitQueuedLocked(std::unique_lock<std::mutex>& lock);  // _queueMutex held by `lock`
   void ApplyLocked(const std::vector<Change>& batch);
 
@@ -168,6 +183,10 @@ class Storage final : public Store {
   std::uint64_t _failedFrom = 0;  // the first ticket of a failed commit; 0 while none failed
   std::string _failure;
   bool _committing = false;  // a waiter is committing the queue
+  std::multimap<std::uint64_t, std::function<void()>> _owed;  // WhenCommitted callbacks by ticket
+  bool _runningCallbacks = false;
+  bool _stoppingCommitter = false;
+  std::thread _committer;
 
   int _walFrames = 0;  // frames in the write-ahead log after the last commit; guarded by _mutex
 

@@ -3,6 +3,7 @@
 #include "tests/server/core/support/test_server.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <condition_variable>
 #include <future>
@@ -240,6 +241,67 @@ TEST(HttpSessionWorkers, RefusedTokensAndStreamOpeningsNeedNoWorkerAndAnswersKee
   ASSERT_NE(unauthorized, std::string::npos) << answers;
   EXPECT_LT(ok, unauthorized) << answers;
   EXPECT_NE(answers.find("released"), std::string::npos) << answers;
+}
+
+// The value of `key` of `db` as the store's file holds it, read through a connection of its own.
+std::string StoredRow(const std::filesystem::path& file, const std::string& db, const std::string& key) {
+  sqlite3* conn = nullptr;
+  std::string value;
+  if (sqlite3_open_v2(file.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conn, "SELECT value FROM nodes WHERE db = ?1 AND key = ?2", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, db.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(conn);
+  return value;
+}
+
+// A function's write does not hold its worker through the commit, yet its answer comes only once the
+// change is in the file and its listeners have it; answers on one connection keep their order.
+TEST(HttpSessionWorkers, AWriteIsAnsweredOnlyOnceStoredAndHeardAndPipelinedAnswersKeepTheirOrder) {
+  std::mutex mutex;
+  std::vector<json> heard;
+  TestServer server([&](srv::ServerOptions& o) {
+    o.Workers = 2;
+    o.Install = [&](srv::Services& s) {
+      s.Functions.Register("set", [&s](const srv::CallContext&, const json& data) {
+        s.Databases.Get("scores").Write("n", data.at("n"));
+        return data.at("n");
+      });
+      s.Databases.Get("scores").Watch("n", [&](const json& value) {
+        std::lock_guard lock(mutex);
+        heard.push_back(value);
+      });
+    };
+  });
+  const Tokens t = server.SignUp();
+  HttpClient client(server.Port());
+  for (int n = 1; n <= 5; ++n) {
+    const auto answer = client.Call("set", json{{"n", n}}, t.IdToken);
+    ASSERT_EQ(answer.Status, 200) << answer.Body;
+    EXPECT_EQ(StoredRow(server.DataDir() / "data" / "orvane.db", "scores", "n"), std::to_string(n));
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), n);
+  }
+
+  auto call = [&](int n, bool last) {
+    const std::string body = "{\"data\":{\"n\":" + std::to_string(n) + "}}";
+    return "POST /functions/set HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nAuthorization: Bearer " +
+           t.IdToken + (last ? "\r\nConnection: close" : "") + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+  };
+  const std::string answers = HttpClient(server.Port()).Raw(call(10, false) + call(11, false) + call(12, true));
+  std::size_t at = 0;
+  for (int n : {10, 11, 12}) {
+    const auto found = answers.find("\"result\":" + std::to_string(n), at);
+    ASSERT_NE(found, std::string::npos) << answers;
+    at = found;
+  }
+  EXPECT_EQ(StoredRow(server.DataDir() / "data" / "orvane.db", "scores", "n"), "12");
 }
 
 TEST(HttpSessionContinue, AClientThatAsksBeforeSendingItsBodyIsToldToGoOn) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -71,6 +72,33 @@ TEST(Storage, AppliesEveryKindOfRowChangeCommitAfterCommit) {
   using Rows = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(reopened.LoadDatabase("a"), (Rows{{"m", "9"}, {"m/z", "7"}}));
   EXPECT_EQ(reopened.LoadDatabase("b"), (Rows{{"j", "8"}}));
+}
+
+// A commit callback runs once its change is stored, on the store's own thread, and may commit again.
+TEST(Storage, ACommitCallbackRunsOnceTheChangeIsStoredAndMayItselfCommit) {
+  srvtest::TempDir dir;
+  Storage storage(dir.Path() / "store.db", false);
+  auto put = [](std::string key, std::string value) {
+    Change c;
+    c.Db = "a";
+    c.Ops.push_back({RowOp::Kind::Put, std::move(key), std::move(value)});
+    return c;
+  };
+  const auto caller = std::this_thread::get_id();
+  const std::uint64_t ticket = storage.Enqueue(put("k", "1"));
+  std::promise<void> ran;
+  storage.WhenCommitted(ticket, [&] {
+    EXPECT_EQ(storage.State(ticket), Storage::TicketState::Committed);
+    EXPECT_NE(std::this_thread::get_id(), caller);
+    storage.Commit(put("j", "2"));
+    ran.set_value();
+  });
+  ran.get_future().wait();
+  bool atOnce = false;
+  storage.WhenCommitted(ticket, [&] { atOnce = true; });
+  EXPECT_TRUE(atOnce);
+  storage.WaitForCallbacks();
+  EXPECT_EQ(storage.LoadDatabase("a"), (std::vector<std::pair<std::string, std::string>>{{"j", "2"}, {"k", "1"}}));
 }
 
 }  // namespace
