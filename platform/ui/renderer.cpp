@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -305,28 +306,39 @@ void Renderer::FillDirect(const SDL_Rect& pixels, const Color& color, BlendMode 
   const int pitch = target_->pitch / 4;
   auto* px = static_cast<std::uint32_t*>(target_->pixels);
   if (blend == BlendMode::Blend && c.a == 255) {
-    for (int y = y0; y < y1; ++y) std::fill(px + y * pitch + x0, px + y * pitch + x1, pixel);
+    // SDL's own filler writes wide stores; the surface's clip (left by the last flushed command)
+    // is lifted for it, since the rectangle has been clipped above.
+    SDL_Rect clipBefore;
+    SDL_GetClipRect(target_, &clipBefore);
+    SDL_SetClipRect(target_, nullptr);
+    const SDL_Rect rows{x0, y0, x1 - x0, y1 - y0};
+    SDL_FillRect(target_, &rows, pixel);
+    SDL_SetClipRect(target_, &clipBefore);
     return;
   }
   // Blended like SDL: dst = src * a + dst * (1 - a) (additive: dst + src * a), alpha kept opaque.
+  // Each channel's result depends only on that channel's old value, so the 256 results of each
+  // channel are worked out once, already shifted into place, and a pixel is three look-ups.
   const std::uint32_t a = c.a, inv = 255 - a;
   const std::uint32_t sr = c.r * a, sg = c.g * a, sb = c.b * a;
   const bool add = blend == BlendMode::Add;
+  std::array<std::uint32_t, 256> red{}, green{}, blue{};
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    if (add) {
+      red[v] = std::min(255u, v + sr / 255) << 16;
+      green[v] = std::min(255u, v + sg / 255) << 8;
+      blue[v] = std::min(255u, v + sb / 255);
+    } else {
+      red[v] = ((sr + v * inv) / 255) << 16;
+      green[v] = ((sg + v * inv) / 255) << 8;
+      blue[v] = (sb + v * inv) / 255;
+    }
+  }
   for (int y = y0; y < y1; ++y) {
     std::uint32_t* row = px + y * pitch;
     for (int x = x0; x < x1; ++x) {
       const std::uint32_t d = row[x];
-      std::uint32_t r = (d >> 16) & 0xFF, g = (d >> 8) & 0xFF, b = d & 0xFF;
-      if (add) {
-        r = std::min(255u, r + sr / 255);
-        g = std::min(255u, g + sg / 255);
-        b = std::min(255u, b + sb / 255);
-      } else {
-        r = (sr + r * inv) / 255;
-        g = (sg + g * inv) / 255;
-        b = (sb + b * inv) / 255;
-      }
-      row[x] = (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
+      row[x] = (d & 0xFF000000u) | red[(d >> 16) & 0xFF] | green[(d >> 8) & 0xFF] | blue[d & 0xFF];
     }
   }
 }

@@ -252,6 +252,32 @@ TEST_F(UiTest, AFadedGroupFadesItsWholeSubtree) {
   EXPECT_TRUE(Close(PixelAt(*frame, int(centre.x), int(centre.y)), {255, 255, 255, 255}));
 }
 
+TEST_F(UiTest, PlainFillsBlendExactlyOverTheBackground) {
+  // A fill of colour c at alpha a over the background b gives (c * a + b * (255 - a)) / 255 per
+  // channel, rounded down, whatever the fill's size or place; an opaque one gives c.
+  struct Case {
+    std::uint32_t rgba;
+    Rgb want;
+  };
+  const Case cases[] = {{0xC86432FF, {200, 100, 50, 255}},
+                        {0xC8643280, {(200 * 128 + 26 * 127) / 255, (100 * 128 + 26 * 127) / 255, (50 * 128 + 26 * 127) / 255, 255}},
+                        {0xFFFFFF33, {(255 * 51 + 26 * 204) / 255, (255 * 51 + 26 * 204) / 255, (255 * 51 + 26 * 204) / 255, 255}},
+                        {0x00000001, {(26 * 254) / 255, (26 * 254) / 255, (26 * 254) / 255, 255}}};
+  for (const Case& c : cases) {
+    LoadScreen("Fill", [&c](Node& root) {
+      Node& fill = root.AddChild("Fill");
+      fill.Place({0, 0}, {900, 700});
+      fill.AddComponent<Image>(Rgba(c.rgba));
+    });
+    auto frame = app().Capture();
+    const Vec2 centre = app().WorldToPixel({540, 960});
+    const Rgb got = PixelAt(*frame, int(centre.x), int(centre.y));
+    EXPECT_TRUE(got.r == c.want.r && got.g == c.want.g && got.b == c.want.b && got.a == 255)
+        << std::hex << c.rgba << std::dec << ": got " << got.r << "," << got.g << "," << got.b << "," << got.a
+        << " want " << c.want.r << "," << c.want.g << "," << c.want.b;
+  }
+}
+
 TEST_F(UiTest, FramesWithNoVisibleChangeDrawNothing) {
   Image* image = nullptr;
   LoadScreen("Still", [&](Node& root) { image = &root.AddChild("Box").AddComponent<Image>(); });
