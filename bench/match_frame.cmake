@@ -7,8 +7,8 @@ endif()
 
 # The benchmark starts against a session message bus that never answers (it used to wait on it).
 if(TARGET match_frame_bench)
-  add_executable(match_frame_silent_bus match_frame_silent_bus.cpp)
-  target_link_libraries(match_frame_silent_bus PRIVATE orvane_options)
-  add_test(NAME match_frame_bench_silent_bus COMMAND match_frame_silent_bus $<TARGET_FILE:match_frame_bench>)
+  add_test(NAME match_frame_bench_silent_bus
+           COMMAND orvane_silent_bus $<TARGET_FILE:match_frame_bench> --benchmark_filter=BM_MatchFrame/540
+                   --benchmark_min_time=0.001)
   set_tests_properties(match_frame_bench_silent_bus PROPERTIES TIMEOUT 120)
 endif()

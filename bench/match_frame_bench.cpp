@@ -120,15 +120,9 @@ std::shared_ptr<BenchManager> Prepare(ui::App& app) {
   return manager;
 }
 
-// When SDL starts it connects to the desktop session's message bus and waits for its answer
-// without a time limit, so a session whose bus has stalled (or a display whose bus is started on
-// demand and never comes up) held the benchmark at 0% CPU before its first frame. The software
-// renderer needs no session: the benchmark tells SDL there is none.
-void WithoutSessionBus() { ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1); }
 
 // range(0): output width in pixels (height 16/9 of it).
 void BM_MatchFrame(benchmark::State& state) {
-  WithoutSessionBus();
   rx::MainLoop::Current().Reset();
   orvane_assets::UseBuiltAssets();
   const rules::Content content = rules::Content::Load(std::string(ORVANE_SOURCE_DIR) + "/server/content");

@@ -5,6 +5,8 @@
 #include <SDL_image.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/rx/main_loop.hpp"
@@ -42,6 +44,12 @@ App::App(AppOptions options) : options_(std::move(options)) {
     rx::MainLoop::Current().SetErrorHandler([](const std::string& what, std::exception_ptr error) {
       spdlog::error("{} failed: {}", what, Describe(error));
     });
+  }
+  // SDL's start connects to the desktop session's message bus and waits for it without a time
+  // limit; a headless app draws into memory and needs no session, so a stalled bus must not hold it.
+  if (options_.headless) {
+    static std::once_flag noBus;
+    std::call_once(noBus, [] { ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1); });
   }
   const Uint32 systems = options_.headless ? SDL_INIT_EVENTS : (SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   if (SDL_Init(systems) != 0) throw std::runtime_error(std::string("can't start SDL: ") + SDL_GetError());
