@@ -16,6 +16,10 @@ using nlohmann::json;
 
 namespace {
 
+// Marks (among the dirty runs, where no run key looks like it) that the waiting list here holds the
+// stored queue: no other server has changed the queue since it was last read.
+const std::string kQueueInSync = "queue-in-sync";
+
 // Whether the sweep has something to do for `run` at `now`: the join time-out, the next game, the turn
 // clock or the computer's move.
 bool Due(const Service::Run& run, rules::Millis now) {
@@ -35,6 +39,7 @@ Service::Hold Service::ClusterLock(const std::string& name) {
 
 void Service::SeenRemote(const std::string& db, const std::string& path) {
   std::lock_guard lock(_dirtyMutex);
+  if (db == "match-queues") _dirtyRuns.erase(kQueueInSync);
   if (db == "match-states" && path.find('/') != std::string::npos) _dirtyRuns.insert(path);
   else if (db == "users" && path.rfind("users/", 0) == 0 && path.size() > 6) _dirtyUsers.insert(path.substr(6));
 }
@@ -163,7 +168,22 @@ void Service::TickClustered() {
 }
 
 void Service::LoadWaitingLocked() {
-  const json all = _services.Databases.Get("match-queues").Read("");
+  // Under the queue's lock every change of the other servers is applied here; when none of them touched
+  // the queue, the list kept here (changed with each write of this server) is the stored queue, and the
+  // whole queue is not read again.
+  {
+    std::lock_guard lock(_dirtyMutex);
+    if (_dirtyRuns.count(kQueueInSync)) return;
+    _dirtyRuns.insert(kQueueInSync);  // a change seen from here on removes it again
+  }
+  json all;
+  try {
+    all = _services.Databases.Get("match-queues").Read("");
+  } catch (...) {
+    std::lock_guard lock(_dirtyMutex);
+    _dirtyRuns.erase(kQueueInSync);
+    throw;
+  }
   std::vector<std::pair<rules::Millis, std::string>> waiting;
   if (all.is_object())
     for (const auto& [uid, entry] : all.items())

@@ -170,6 +170,35 @@ TEST(SharedStore, TwoBotsSignedInThroughDifferentServersPlayAnOnlineMatchToItsEn
       << one << two;
 }
 
+// Each server keeps its own list of the waiting players; a change of the queue through the other server
+// (a pairing, a cancel) must reach it before it pairs again.
+TEST(SharedStore, QueueChangesThroughTheOtherServerAreSeenBeforeThePairing) {
+  Cluster cluster;
+  auto a = cluster.Start();
+  auto b = cluster.Start();
+  const json queue = {{"matchType", "matches"}, {"characterId", "honest"}};
+  Player p(a->Port), q(b->Port), r(a->Port), s(b->Port), t(a->Port), u(a->Port), v(a->Port);
+  // p waits on a; q, through b, is paired with p.
+  const std::string first = Pair(p, a->Port, q, b->Port);
+  ASSERT_FALSE(first.empty());
+  // a must not pair r with p, who is in a match already.
+  const std::string second = Pair(r, a->Port, s, b->Port);
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+  EXPECT_EQ(WaitFor(s, a->Port, "match-queues", s.Id, [](const json& e) { return e.contains("matchPath"); })
+                .value("matchPath", ""),
+            second);
+  // t queues on a and cancels through b: a then pairs u with v, not with t.
+  ASSERT_EQ(t.Call(a->Port, "v1_matchMakingOnline", queue).Http, 200);
+  ASSERT_EQ(t.Call(b->Port, "v1_matchMakingCancel", {{"matchType", "matches"}}).Http, 200);
+  ASSERT_EQ(u.Call(a->Port, "v1_matchMakingOnline", queue).Http, 200);
+  ASSERT_EQ(v.Call(a->Port, "v1_matchMakingOnline", queue).Http, 200);
+  const json entryU = WaitFor(u, a->Port, "match-queues", u.Id, [](const json& e) { return e.contains("matchPath"); });
+  const json entryV = WaitFor(v, b->Port, "match-queues", v.Id, [](const json& e) { return e.contains("matchPath"); });
+  EXPECT_EQ(entryU.value("matchPath", "u"), entryV.value("matchPath", "v"));
+  EXPECT_TRUE(t.Get(a->Port, "match-queues", t.Id).is_null());
+}
+
 TEST(SharedStore, WritesThroughOneServerReachAListenerOnTheOtherInOrder) {
   Cluster cluster;
   auto a = cluster.Start();
