@@ -39,18 +39,6 @@ const std::string kDone = std::string(kPlayer) + "/DoneEditingButton";
 const std::string kNameError = std::string(kPlayer) + "/EditErrorText";
 const std::string kAvatar = std::string(kPlayer) + "/AvatarImage";
 
-std::uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 json Find(OrvaneProcess& game, const std::string& path) { return game.Must({{"cmd", "find"}, {"path", path}}); }
 bool Shown(OrvaneProcess& game, const std::string& path) {
   const json f = Find(game, path);
@@ -101,7 +89,7 @@ struct Server {
   explicit Server(double forceEndAfterSeconds = 40) : ForceEndAfterSeconds(forceEndAfterSeconds) {}
   double ForceEndAfterSeconds;
   ScratchDir Dir{"online-e2e-server"};
-  std::uint16_t Port = FreePort();
+  std::uint16_t Port = srvtest::FreePort();
   srvtest::ServerProcess Process{ORVANE_SERVER_BIN,
                                  {"--port", std::to_string(Port), "--data-dir", (Dir.Path() / "data").string(),
                                   "--config", QuickConfig(Dir.Path(), ForceEndAfterSeconds), "--log-level",

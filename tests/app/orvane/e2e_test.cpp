@@ -144,18 +144,6 @@ void WaitForHome(OrvaneProcess& game) {
   ASSERT_TRUE(game.WaitFor(Paths::DifficultyCell("novice"), 10));
 }
 
-std::uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 TEST(OrvaneEndToEnd, FirstLaunchPlaysTheTutorialAndASecondLaunchGoesHome) {
   ScratchDir home("e2e-first");
   const fs::path config = QuickBackendConfig(home.Path());
@@ -204,7 +192,7 @@ TEST(OrvaneEndToEnd, AnOutdatedVersionShowsTheUpdateAlert) {
 
 TEST(OrvaneEndToEnd, ABackendThatIsDownShowsConnectionFailAndRetryWorksOnceItIsBack) {
   ScratchDir home("e2e-down");
-  const std::uint16_t port = FreePort();
+  const std::uint16_t port = srvtest::FreePort();
   OrvaneProcess game(OrvaneBinary(),
                      {"--headless", "--automation", "--window", "270x480", "--backend",
                       "http://127.0.0.1:" + std::to_string(port)},

@@ -1,8 +1,11 @@
 // An orvane-server executable run as a child process by tests.
 #include "tests/server/core/support/server_process.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,21 @@
 #include <stdexcept>
 
 namespace srvtest {
+
+std::uint16_t FreePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (s >= 0) ::close(s);
+    throw std::runtime_error("no free port");
+  }
+  ::close(s);
+  return ntohs(addr.sin_port);
+}
 
 ServerProcess::ServerProcess(const std::string& binary, std::vector<std::string> args) {
   std::vector<char*> argv;

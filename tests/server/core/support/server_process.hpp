@@ -9,6 +9,9 @@
 
 namespace srvtest {
 
+// A loopback TCP port that was free a moment ago (bound and released); throws when none is.
+std::uint16_t FreePort();
+
 class ServerProcess {
  public:
   // Starts `binary` with `args`; the child's stdout is kept for ReadUntil.

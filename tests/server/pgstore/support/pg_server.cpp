@@ -1,5 +1,6 @@
 // A PostgreSQL server of its own for the tests.
 #include "tests/server/pgstore/support/pg_server.hpp"
+#include "tests/server/core/support/server_process.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -67,21 +68,6 @@ void Run(std::vector<std::string> args, const std::string& log) {
   }
 }
 
-std::uint16_t FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    close(s);
-    throw std::runtime_error("no free port");
-  }
-  close(s);
-  return ntohs(addr.sin_port);
-}
-
 }  // namespace
 
 PgServer::PgServer() {
@@ -110,7 +96,7 @@ PgServer::PgServer() {
       log);
   // A free port may be taken by another program before the server binds it: then try another.
   for (int attempt = 1;; ++attempt) {
-    _port = FreePort();
+    _port = srvtest::FreePort();
     try {
       Run({_bin + "/pg_ctl", "-D", _dir + "/data", "-l", _dir + "/server.log", "-w", "-t", "60", "-o",
            "-p " + std::to_string(_port) + " -c listen_addresses=127.0.0.1 -k " + _dir +
