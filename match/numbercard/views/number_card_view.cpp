@@ -78,12 +78,22 @@ ui::Node& NumberCardView::BuildTemplate(ui::Node& parent, const std::string& nam
   backButtonNode.Stretch();
   AddPicture(backButtonNode, Path("back"), true);
   auto& backButton = backButtonNode.AddComponent<ui::Button>();
-  // The back number is drawn turned, so it reads right while the card is face down.
+  // The back number sits on a darker, slightly see-through plate over the back's emblem, and is
+  // drawn turned, so it reads right while the card is face down.
+  ui::Node& plate = back.AddChild("BackNumberPlate");
+  plate.Place({0, 0}, {176 * unit, 132 * unit});
+  tween::Color plateColor = OrvaneColor::CardDarkBlue;
+  plateColor.a = 0.88f;
+  auto& plateImage = plate.AddComponent<ui::Image>(plateColor);
+  plateImage.SetCornerRadii({30 * unit, 30 * unit, 30 * unit, 30 * unit});
+  plateImage.SetOutline(3 * unit, tween::Color{1, 1, 1, 0.55f});
+  plateImage.SetRaycastTarget(false);
   ui::Node& backNumber = back.AddChild("BackNumber");
-  backNumber.Stretch(30 * unit, 60 * unit, 30 * unit, 60 * unit);
+  backNumber.Place({0, 0}, {156 * unit, 116 * unit});
   backNumber.SetLocalEulerAngles({0, 180, 0});
-  auto& backText = AddNumberText(backNumber, 120 * unit);
-  backText.SetColor(tween::Color{1, 1, 1, 0.9f});
+  auto& backText = AddNumberText(backNumber, 100 * unit);
+  backText.SetAutoSize(true, 60 * unit);
+  backText.SetColor(tween::Color{1, 1, 1, 1});
 
   ui::Node& glow = node.AddChild("Glow");
   glow.Stretch(-30 * unit, -30 * unit, -30 * unit, -30 * unit);
@@ -116,6 +126,7 @@ ui::Node& NumberCardView::BuildTemplate(ui::Node& parent, const std::string& nam
   view.NumberTexts = {ui::Ref<ui::Text>(centerText), ui::Ref<ui::Text>(leftTopText),
                       ui::Ref<ui::Text>(rightBottomText)};
   view.BackNumberText = backText;
+  view.BackNumberPlate = plateImage;
   view.StrokeImage = strokeImage;
   view.LeftTopCircleImage = leftTopImage;
   view.RightBottomCircleImage = rightBottomImage;
@@ -134,6 +145,7 @@ NumberCardView::NumberCardView(const NumberCardView& other)
       CenterNumberText(other.CenterNumberText),
       NumberTexts(other.NumberTexts),
       BackNumberText(other.BackNumberText),
+      BackNumberPlate(other.BackNumberPlate),
       StrokeImage(other.StrokeImage),
       LeftTopCircleImage(other.LeftTopCircleImage),
       RightBottomCircleImage(other.RightBottomCircleImage),
@@ -146,7 +158,7 @@ NumberCardView::NumberCardView(const NumberCardView& other)
       _rainbow(other._rainbow) {}
 
 void NumberCardView::Awake() {
-  if (ui::Text* t = BackNumberText.Get()) t->GetNode().SetActive(false);
+  ShowBackNumber(false);
   if (ui::Image* g = GlowImage.Get()) {
     g->GetNode().SetActive(false);
     g->SetAlpha(0);
@@ -169,6 +181,11 @@ void NumberCardView::SetNumber(int number) {
     if (ui::Text* p = t.Get()) p->SetText(text);
   }
   if (ui::Text* b = BackNumberText.Get()) b->SetText(text);
+}
+
+void NumberCardView::ShowBackNumber(bool shown) {
+  if (ui::Text* t = BackNumberText.Get()) t->GetNode().SetActive(shown);
+  if (ui::Image* p = BackNumberPlate.Get()) p->GetNode().SetActive(shown);
 }
 
 void NumberCardView::StartGlowing() {

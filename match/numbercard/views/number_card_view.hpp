@@ -43,6 +43,8 @@ class NumberCardView : public ui::Component {
   ui::Ref<ui::Text> CenterNumberText;
   std::vector<ui::Ref<ui::Text>> NumberTexts;
   ui::Ref<ui::Text> BackNumberText;
+  // The darker plate the back number sits on; shown and hidden with it.
+  ui::Ref<ui::Image> BackNumberPlate;
   ui::Ref<ui::Image> StrokeImage;
   ui::Ref<ui::Image> LeftTopCircleImage;
   ui::Ref<ui::Image> RightBottomCircleImage;
@@ -63,6 +65,8 @@ class NumberCardView : public ui::Component {
   int Number() const { return _number; }
   // Stores the number and writes it into every number text and the back number.
   void SetNumber(int number);
+  // Shows or hides the back number together with its plate (the player's own face-down card).
+  void ShowBackNumber(bool shown);
   void StartGlowing();
   void StopGlowing();
   bool IsGlowing() const { return _glowing; }

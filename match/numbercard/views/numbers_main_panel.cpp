@@ -179,7 +179,7 @@ tween::Sequence NumbersMainPanel::PlayerDrawAnimation(int number, bool isFaceUp,
     ref->GetNode().SetAsFirstSibling();
     PlaySE(sound);
     if (!isFaceUp) {
-      if (ui::Text* t = ref->BackNumberText.Get()) t->GetNode().SetActive(true);
+      ref->ShowBackNumber(true);
     }
   });
   ui::Node& node = card->GetNode();
@@ -298,12 +298,10 @@ tween::Sequence NumbersMainPanel::ReplaceAnimation(bool isMine, int oldNumber, i
   ui::Ref<NumberCardView> nextRef(next);
   ui::Ref<NumbersMainPanel> self(this);
   s.InsertCallback(start + ctt, [self, backRef, nextRef, isMine, action] {
-    if (backRef) {
-      if (ui::Text* t = backRef->BackNumberText.Get()) t->GetNode().SetActive(false);
-    }
+    if (backRef) backRef->ShowBackNumber(false);
     if (!nextRef) return;
     if (isMine) {
-      if (ui::Text* t = nextRef->BackNumberText.Get()) t->GetNode().SetActive(true);
+      nextRef->ShowBackNumber(true);
       if (ui::Button* b = nextRef->BackButton.Get()) b->GetNode().SetActive(false);
     } else if (self) {
       self->PrepareOpponentFaceDown(*nextRef, action);

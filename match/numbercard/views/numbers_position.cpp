@@ -12,7 +12,7 @@ tween::Sequence NumbersPosition::ReturnAnimation(tween::Sequence s, NumberCardVi
   ui::Ref<NumberCardView> ref(card);
   s.AppendCallback([ref] {
     if (!ref) return;
-    if (ui::Text* t = ref->BackNumberText.Get()) t->GetNode().SetActive(false);
+    ref->ShowBackNumber(false);
     PlaySE(SEType::SpellReturn);
   });
   s.Join(tween::DORotate(card.GetNode(), {0, 180, 0}, ctt));

@@ -81,8 +81,12 @@ TEST_F(ControllerTest, TheFirstSnapshotDealsTheDeckAndBothOpeningCards) {
   EXPECT_EQ(Main().CardsInDeck().size(), 9u);
   EXPECT_TRUE(ShowsTheSnapshot());
   EXPECT_EQ(Area().GoalText->GetText(), "21");
-  // The player's own face-down card shows its number on the back; the opponent's glows.
+  // The player's own face-down card shows its number, on its plate, on the back; the opponent's
+  // shows neither and glows.
   EXPECT_TRUE(Main().MyCards()[0]->BackNumberText->GetNode().IsActiveSelf());
+  EXPECT_TRUE(Main().MyCards()[0]->BackNumberPlate->GetNode().IsActiveSelf());
+  EXPECT_FALSE(Main().OpponentCards()[0]->BackNumberText->GetNode().IsActiveSelf());
+  EXPECT_FALSE(Main().OpponentCards()[0]->BackNumberPlate->GetNode().IsActiveSelf());
   EXPECT_TRUE(Main().OpponentCards()[0]->IsGlowing());
   EXPECT_EQ(Area().PlayerScoreText->GetText(), std::to_string(match.State.Hands[0].Sum()));
   EXPECT_EQ(Area().OpponentScoreText->GetText(), "0");

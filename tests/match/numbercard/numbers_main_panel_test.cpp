@@ -143,6 +143,7 @@ TEST_F(CardAreaTest, ADrawMovesThroughTheDrawPointAndFlipsFaceUp) {
   Idle();
   Views::NumberCardView& card = *Main().MyCards()[0];
   EXPECT_TRUE(card.BackNumberText->GetNode().IsActiveSelf());
+  EXPECT_TRUE(card.BackNumberPlate->GetNode().IsActiveSelf());
   EXPECT_TRUE(card.GetNode().IsShowingBack());
   EXPECT_EQ(Area().PlayerScoreText->GetText(), "5");
   Queue().Enqueue(Main().PlayerDrawAnimation(9, true, 21, 14, {100, 100, 0}, 10, "Draw Bonus"));
@@ -430,7 +431,7 @@ TEST_F(CardAreaTest, TextsFitTheirBoxesInBothLanguages) {
   for (Views::NumberCardView* c : {&card, ShowDeck().Cards()[0].Get()}) {
     for (const auto& t : c->NumberTexts) cases.push_back({t.Get(), "11"});
     for (const auto& t : c->NumberTexts) cases.push_back({t.Get(), "10"});
-    cases.push_back({c->BackNumberText.Get(), "10"});
+    for (int number = 1; number <= 11; ++number) cases.push_back({c->BackNumberText.Get(), std::to_string(number)});
   }
   ui::Node* caption = Area().GetNode().Find("GoalPlate/Caption");
   ASSERT_NE(caption, nullptr);
@@ -442,6 +443,15 @@ TEST_F(CardAreaTest, TextsFitTheirBoxesInBothLanguages) {
     const ui::Vec2 box = c.text->GetNode().GetSize();
     EXPECT_LE(layout.bounds.w, box.x + 0.5f) << c.text->GetNode().GetPath() << ": " << c.content;
     EXPECT_LE(layout.bounds.h, box.y + 0.5f) << c.text->GetNode().GetPath() << ": " << c.content;
+  }
+  // The back number's box lies on its plate, so every number sits on the plate.
+  for (Views::NumberCardView* c : {&card, ShowDeck().Cards()[0].Get()}) {
+    const ui::Rect number = c->BackNumberText->GetNode().GetWorldBounds();
+    const ui::Rect plate = c->BackNumberPlate->GetNode().GetWorldBounds();
+    EXPECT_GE(number.x, plate.x - 0.01f);
+    EXPECT_GE(number.y, plate.y - 0.01f);
+    EXPECT_LE(number.x + number.w, plate.x + plate.w + 0.01f);
+    EXPECT_LE(number.y + number.h, plate.y + plate.h + 0.01f);
   }
   for (const Case& c : {Case{ShowDeck().LabelText.Get(), label->En}, Case{ShowDeck().LabelText.Get(), label->Ja},
                         Case{card.GainManaText.Get(), "Start Bonus +100"}, Case{Area().GoalText.Get(), "27"},
