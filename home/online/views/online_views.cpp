@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "match/spells/inventory/views/inventory_look.hpp"
 #include "platform/ui/layout.hpp"
 #include "platform/ui/stage.hpp"
 #include "shell/global/global_variables.hpp"
@@ -189,6 +190,57 @@ void MatchWaitingPanel::ShowRetry() {
 
 // ---- CharacterCard and CharacterPanel
 
+namespace {
+
+// The smallest size a spell name on a character card may shrink to (list units, before the
+// card's own scale).
+constexpr float kCardSpellNameMinFont = 16;
+// The name's box inside a card's spell row (left and right insets): the name is written after a
+// margin of one em, which shrinks with the name, so the box starts far enough right that even the
+// smallest name clears the spell's picture, and ends just before the cost.
+constexpr float kCardSpellNameLeft = 78;
+constexpr float kCardSpellNameRight = 88;
+
+// The list's standard grid puts two cells a row, wider than a narrow card: on the card every
+// spell takes a row of its own, exactly as wide as its level's header, and its name shrinks to
+// fit on one line.
+void FitSpellListToCard(Match::Spells::Inventory::Views::SpellListPanel& list) {
+  namespace Look = Match::Spells::Inventory::Views::Look;
+  float width = list.GetNode().GetSize().x;
+  if (ui::Node* content = list.ScrollView.Get()) {
+    if (auto* column = content->GetComponent<ui::VerticalLayoutGroup>()) {
+      width -= column->padding.left + column->padding.right;
+    }
+  }
+  for (const auto& ref : list.GroupPanelObjects) {
+    auto* group = ref.Get();
+    if (!group) continue;
+    if (ui::Node* cells = group->CellsNode.Get()) {
+      if (auto* grid = cells->GetComponent<ui::GridLayoutGroup>()) {
+        grid->columns = 1;
+        grid->cellSize.x = width;
+        grid->padding.left = grid->padding.right = 0;
+      }
+    }
+    const auto count = static_cast<float>(group->CellObjects.size());
+    if (ui::LayoutElement* layout = group->LayoutElement.Get()) {
+      layout->SetMinHeight(count * Look::RowHeight + Look::HeaderHeight);
+    }
+    for (const auto& cellRef : group->CellObjects) {
+      auto* cell = cellRef.Get();
+      if (!cell) continue;
+      cell->GetNode().SetSize({width, cell->GetNode().GetSize().y});
+      if (ui::Text* name = cell->SpellNameText.Get()) {
+        name->SetWrap(false);
+        name->SetAutoSize(true, kCardSpellNameMinFont);
+        if (ui::Node* box = name->GetNode().GetParent()) box->Stretch(kCardSpellNameLeft, 6, kCardSpellNameRight, 6);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void CharacterCard::Start() {
   if (!_soundListener) {
     _soundListener = Button->OnClick().Add([] { PlaySE(Scripts::Common::SEType::SelectCharacter); });
@@ -202,6 +254,7 @@ void CharacterCard::Initialize(const std::string& characterId, const std::string
   }
   SpellListPanel->Initialize(levelViewEntityMap);
   SpellListPanel->DisplayMode();
+  FitSpellListToCard(*SpellListPanel);
   FrontImage->SetColor(color);
   BackImage->SetColor(color);
   CharactorId = characterId;

@@ -173,6 +173,12 @@ void LobbyTest::TearDown() {
   for (int i = 0; i < 3; ++i) rx::MainLoop::Current().Advance(0);
 }
 
+void LobbyTest::LoadMasterData(const std::string& locale) {
+  auto load = Wait(Orvane::Scripts::Opening::Model().InitialLoad(locale));
+  GlobalVariables::SetMasterDataEntity(load.MasterData);
+  Orvane::Scripts::Match::Spells::ViewEntityFactory::Instance().InitializeMasterData(load.MasterData->SpellMasters);
+}
+
 void LobbyTest::ReloadHome() {
   auto home = Wait(Orvane::Scripts::Home::Model().GetHome());
   GlobalVariables::SetHomeEntity(std::make_shared<const Orvane::Scripts::Home::Entities::HomeEntity>(home));

@@ -56,6 +56,8 @@ class LobbyTest : public ::testing::Test {
   void OpenSelector();
   // Reloads the home data of the signed-in player into the globals.
   static void ReloadHome();
+  // Loads the master data in the locale ("en" or "ja") into the globals and the spell factory.
+  static void LoadMasterData(const std::string& locale);
   // Opens the home screen (and its lobby) anew.
   void OpenHome();
 

@@ -144,6 +144,63 @@ TEST_F(LobbyTest, EveryCharacterGetsAPanelAndColoursRepeat) {
   }
 }
 
+// The world x of a point of a text's own space (on an unturned text).
+float WorldX(const ui::Text& text, float x) {
+  const ui::Rect local = text.GetNode().GetRect();
+  const ui::Rect world = text.GetNode().GetWorldBounds();
+  return world.x + (x - local.x) * world.w / local.w;
+}
+
+// On the narrow character cards every spell row lies within its level header's width (none
+// beyond its right edge or out of sight), and every spell name stays on one line inside its box,
+// in English and in Japanese.
+TEST_F(LobbyTest, CharacterCardSpellRowsShareTheirHeaderWidthAndNamesFitOneLine) {
+  struct RestoreEnglish {
+    ~RestoreEnglish() { LobbyTest::LoadMasterData("en"); }
+  } restore;
+  auto& selector = *lobby().CharacterSelectorPanel;
+  OpenSelector();
+  ASSERT_TRUE(Shown(selector.GetNode()));
+  for (const std::string locale : {"en", "ja"}) {
+    LoadMasterData(locale);
+    selector.InitializeFromMasterData();
+    app().Frame(0);
+    ASSERT_EQ(selector.CharacterPanels.size(), GlobalVariables::MasterDataEntity()->Characters.size()) << locale;
+    bool sawJapanese = false;
+    for (const auto& panel : selector.CharacterPanels) {
+      const auto& list = *panel->CharacterCard->SpellListPanel;
+      const std::string card = panel->CharacterCard->CharactorId + " (" + locale + ")";
+      std::size_t spells = 0;
+      for (const auto& levels : panel->GetSpellLevelViewEntityMap()) spells += levels.second.size();
+      ASSERT_EQ(list.AllCells().size(), spells) << card;
+      for (const auto& groupRef : list.GroupPanelObjects) {
+        const ui::Rect header = groupRef->HeaderBasePanel->GetNode().GetWorldBounds();
+        for (const auto& cellRef : groupRef->CellObjects) {
+          const auto& cell = *cellRef;
+          const std::string what = card + " " + cell.GetViewEntity()->Name;
+          const ui::Rect row = cell.GetNode().GetWorldBounds();
+          EXPECT_GE(row.x, header.x - 0.01f) << what;
+          EXPECT_LE(row.XMax(), header.XMax() + 0.01f) << what;
+          EXPECT_NEAR(row.w, header.w, 0.01f) << what;
+          // The name: one line inside its box, clear of the spell's picture and of the cost.
+          const ui::Text& name = *cell.SpellNameText;
+          const ui::TextLayout& layout = name.GetLayout();
+          const ui::Rect box = name.GetNode().GetRect();
+          ASSERT_EQ(layout.lines.size(), 1u) << what;
+          const auto& line = layout.lines.front();
+          EXPECT_LE(line.left + line.width, box.XMax() + 0.5f) << what;
+          EXPECT_LE(layout.bounds.h, box.h + 0.5f) << what;
+          EXPECT_GE(WorldX(name, line.left), cell.SpellIcon->GetNode().GetWorldBounds().XMax()) << what;
+          const ui::Text& cost = *cell.ManaText;
+          EXPECT_LE(WorldX(name, line.left + line.width), WorldX(cost, cost.GetLayout().bounds.x)) << what;
+          for (unsigned char c : cell.GetViewEntity()->Name) sawJapanese = sawJapanese || c >= 0x80;
+        }
+      }
+    }
+    EXPECT_EQ(sawJapanese, locale == "ja");
+  }
+}
+
 TEST_F(LobbyTest, SelectingACharacterHidesTheSelectorAndRestoresTheCard) {
   auto& selector = *lobby().CharacterSelectorPanel;
   automation().Tap(lobby().MatchPlayerPanel->StartButtonPanel->GetNode().GetPath());
