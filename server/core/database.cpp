@@ -6,6 +6,8 @@
 #include "server/core/storage.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 namespace srv {
 
@@ -135,7 +137,7 @@ void DatabaseImpl::Put(const Path& path, json value) {
 
 void DatabaseImpl::WriteStored(const Path& path, json stored, const WriteCheck& check, json* answer) {
   std::uint64_t ticket = 0;
-  const auto held = LockNode(_storage, _name, path);
+  auto held = LockNode(_storage, _name, path);
   {
     std::unique_lock lock(_mutex);
     WriteLocked(path, std::move(stored), check, ticket);
@@ -144,19 +146,19 @@ void DatabaseImpl::WriteStored(const Path& path, json stored, const WriteCheck& 
       *answer = node ? ToClient(*node) : json();
     }
   }
-  Finish(ticket);
+  Finish(ticket, std::move(held));
 }
 
 void DatabaseImpl::Update(const Path& path, const std::function<json(const json&)>& fn) {
   std::uint64_t ticket = 0;
-  const auto held = LockNode(_storage, _name, path);
+  auto held = LockNode(_storage, _name, path);
   {
     std::unique_lock lock(_mutex);
     const json* node = FindNode(_tree, path);
     json next = fn(node ? ToClient(*node) : json());
     WriteLocked(path, ToStored(next, path.size()), nullptr, ticket);
   }
-  Finish(ticket);
+  Finish(ticket, std::move(held));
 }
 
 namespace {
@@ -211,9 +213,62 @@ void CommitsOwed::WhenCommitted(std::function<void(bool stored)> done) {
   }
 }
 
-void DatabaseImpl::Finish(std::uint64_t ticket) {
+namespace {
+thread_local CommitBatch* tBatch = nullptr;
+}  // namespace
+
+CommitBatch::CommitBatch() {
+  if (!tBatch) {
+    tBatch = this;
+    _outermost = true;
+  }
+}
+
+CommitBatch::~CommitBatch() {
+  if (!_outermost) return;
+  tBatch = nullptr;
+  Settle(/*rethrow=*/false);
+}
+
+CommitBatch* CommitBatch::Current() { return tBatch; }
+
+void CommitBatch::Keep(DatabaseImpl& db, Store& store, std::uint64_t ticket, std::unique_ptr<Cluster::Lock> held) {
+  // One store per server: every kept ticket is of the same store, committed in ticket order.
+  _store = &store;
+  _ticket = std::max(_ticket, ticket);
+  if (std::find(_dbs.begin(), _dbs.end(), &db) == _dbs.end()) _dbs.push_back(&db);
+  if (held) _locks.push_back(std::move(held));
+}
+
+void CommitBatch::Commit() {
+  if (_outermost) Settle(/*rethrow=*/true);
+}
+
+void CommitBatch::Settle(bool rethrow) {
+  const std::uint64_t ticket = std::exchange(_ticket, 0);
+  std::vector<DatabaseImpl*> dbs = std::move(_dbs);
+  _dbs.clear();
+  std::exception_ptr failure;
+  if (ticket && _store) {
+    try {
+      _store->WaitCommitted(ticket);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  for (DatabaseImpl* db : dbs) db->Drain();  // the committed values go out, those not stored are dropped
+  // The record locks go only now: no other server changes these records before they are committed.
+  while (!_locks.empty()) _locks.pop_back();
+  if (failure && rethrow) std::rethrow_exception(failure);
+}
+
+void DatabaseImpl::Finish(std::uint64_t ticket, std::unique_ptr<Cluster::Lock> held) {
   if (CommitsOwed* owed = ticket && !_storage.Cluster() ? CommitsOwed::Current() : nullptr) {
     owed->Note(*this, _storage, ticket);
+    return;
+  }
+  if (CommitBatch* batch = ticket && _storage.Cluster() ? CommitBatch::Current() : nullptr) {
+    batch->Keep(*this, _storage, ticket, std::move(held));
     return;
   }
   try {

@@ -2,6 +2,7 @@
 // ordered delivery of node values to listeners (server-side callbacks and event streams).
 #pragma once
 
+#include "server/core/cluster.hpp"
 #include "server/core/json_tree.hpp"
 
 #include <nlohmann/json.hpp>
@@ -127,6 +128,34 @@ class CommitsOwed {
   bool _open = true;
 };
 
+// With a store shared by several servers, while one is open on a thread the writes made there do not
+// wait for their commits one by one: each keeps its record's cluster lock, and Commit waits once for
+// them all, then hands their values to the listeners and releases the locks. For a group of writes made
+// under one cluster lock (a pairing, a step of a match). Nested batches join the outermost.
+class CommitBatch {
+ public:
+  CommitBatch();
+  // Waits for what is left uncommitted (without throwing) and releases the locks.
+  ~CommitBatch();
+  CommitBatch(const CommitBatch&) = delete;
+  CommitBatch& operator=(const CommitBatch&) = delete;
+
+  // The outermost one open on this thread, or nullptr.
+  static CommitBatch* Current();
+  void Keep(DatabaseImpl& db, Store& store, std::uint64_t ticket, std::unique_ptr<Cluster::Lock> held);
+  // Waits until every kept write is committed (throws StorageError when one was not), then releases
+  // the locks. An inner batch leaves this to the outermost.
+  void Commit();
+
+ private:
+  void Settle(bool rethrow);
+  bool _outermost = false;
+  Store* _store = nullptr;
+  std::uint64_t _ticket = 0;
+  std::vector<DatabaseImpl*> _dbs;
+  std::vector<std::unique_ptr<Cluster::Lock>> _locks;
+};
+
 class DatabaseImpl {
  public:
   // Loads the database `name` from `storage`.
@@ -210,7 +239,7 @@ class DatabaseImpl {
                              bool remote = false);
   // Waits for `ticket` (if any), then delivers what is committed; rethrows a failed commit. Leaves both
   // to the CommitsOwed open on this thread, if any.
-  void Finish(std::uint64_t ticket);
+  void Finish(std::uint64_t ticket, std::unique_ptr<Cluster::Lock> held = nullptr);
   // The ticket a read of `path` must wait for: the last change of its top-level node or of the root.
   std::uint64_t TicketOf(const Path& path) const;
   void NoteTicket(const Path& path, std::uint64_t ticket);

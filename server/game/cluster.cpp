@@ -5,6 +5,7 @@
 #include <set>
 
 #include "server/core/access_rules.hpp"
+#include "server/core/database.hpp"
 #include "server/core/log.hpp"
 #include "server/game/records.hpp"
 #include "server/game/service.hpp"
@@ -33,13 +34,35 @@ bool Due(const Service::Run& run, rules::Millis now) {
 
 }  // namespace
 
+json Service::Applied(const std::string& db, const std::string& path) const {
+  const auto slash = path.find('/');
+  const std::string top = path.substr(0, slash);
+  const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+  return _services.Databases.Get(db).Impl().WithTopNode(top, [&](const json& node) {
+    const json* at = &node;
+    for (std::size_t from = 0; !rest.empty() && from <= rest.size();) {
+      const std::size_t to = std::min(rest.find('/', from), rest.size());
+      if (!at->is_object()) return json();
+      const auto it = at->find(rest.substr(from, to - from));
+      if (it == at->end()) return json();
+      at = &*it;
+      from = to + 1;
+    }
+    return at->is_null() ? json() : srv::ToClient(*at);
+  });
+}
+
 Service::Hold Service::ClusterLock(const std::string& name) {
   return _services.Cluster ? _services.Cluster->Acquire(name) : nullptr;
 }
 
 void Service::SeenRemote(const std::string& db, const std::string& path) {
   std::lock_guard lock(_dirtyMutex);
-  if (db == "match-queues") _dirtyRuns.erase(kQueueInSync);
+  if (db == "match-queues") {
+    const std::string uid = path.substr(0, path.find('/'));
+    if (uid.empty()) _dirtyRuns.erase(kQueueInSync);  // the whole queue was written
+    else _queueSeen.insert(uid);
+  }
   if (db == "match-states" && path.find('/') != std::string::npos) _dirtyRuns.insert(path);
   else if (db == "users" && path.rfind("users/", 0) == 0 && path.size() > 6) _dirtyUsers.insert(path.substr(6));
 }
@@ -55,14 +78,15 @@ Service::RunPtr Service::FreshRun(const std::string& key) {
   }
   RunPtr run = FindRunByKey(key);
   if (run && !dirty) return run;
-  srv::Database& states = _services.Databases.Get("match-states");
+  // Read as applied here: the match's lock (or, for the sweep, what the other servers' changes made
+  // dirty) has brought in every committed change, and no store round trip is needed.
   if (!run) {
-    const json record = states.Read(key);
+    const json record = Applied("match-states", key);
     if (!record.is_object()) {
       if (dirty && (type == kOnlineType || type == kSoloType)) {
         // Finished or abandoned through another server: its nodes go after the keeping time here too
         // (removing them twice changes nothing).
-        const json node = _services.Databases.Get(type).Read(id);
+        const json node = Applied(type, id);
         if (node.is_object()) {
           Removal removal{type, id, {}};
           for (const std::string& uid : srv::AccessRules::Players(node)) removal.Players.push_back(uid);
@@ -89,7 +113,7 @@ Service::RunPtr Service::FreshRun(const std::string& key) {
   bool gone = false;
   {
     std::lock_guard lock(run->Mutex);
-    const json record = states.Read(key);  // read under the run's mutex: no older record overwrites a newer step
+    const json record = Applied("match-states", key);  // under the run's mutex: no older record overwrites a newer step
     if (!record.is_object() || !ReadRun(*run, type, id, record)) {
       gone = true;
       run->Over = true;
@@ -107,7 +131,7 @@ Service::RunPtr Service::FreshRun(const std::string& key) {
       if (auto it = _pendingOf.find(u.Id); it != _pendingOf.end() && it->second == key) _pendingOf.erase(it);
   }
   if (run->Type == kOnlineType || run->Type == kSoloType) {
-    const json node = _services.Databases.Get(run->Type).Read(run->Id);
+    const json node = Applied(run->Type, run->Id);
     if (node.is_object()) {
       Removal removal{run->Type, run->Id, {}};
       for (const rules::MatchUser& u : run->Info.Users) removal.Players.push_back(u.Id);
@@ -165,32 +189,67 @@ void Service::TickClustered() {
     RefreshUsersLocked();
   }
   RemoveExpired(NowMs());
+  // A pass that failed left players waiting: try again.
+  bool pairable;
+  {
+    std::lock_guard lock(_queueMutex);
+    pairable = _waiting.size() >= 2;
+  }
+  if (pairable) SchedulePairing();
 }
 
 void Service::LoadWaitingLocked() {
-  // Under the queue's lock every change of the other servers is applied here; when none of them touched
-  // the queue, the list kept here (changed with each write of this server) is the stored queue, and the
-  // whole queue is not read again.
+  // Under the queue's lock every change of the other servers is applied here. The list kept here
+  // changes with each write of this server; the entries that other servers changed since are looked at
+  // again, and the whole queue is read only when the list may be wrong (at first, after a failure).
+  std::set<std::string> seen;
+  bool whole;
   {
     std::lock_guard lock(_dirtyMutex);
-    if (_dirtyRuns.count(kQueueInSync)) return;
-    _dirtyRuns.insert(kQueueInSync);  // a change seen from here on removes it again
+    seen.swap(_queueSeen);
+    whole = _dirtyRuns.insert(kQueueInSync).second;  // a whole-queue change seen from here on removes it
   }
-  json all;
-  try {
-    all = _services.Databases.Get("match-queues").Read("");
-  } catch (...) {
-    std::lock_guard lock(_dirtyMutex);
-    _dirtyRuns.erase(kQueueInSync);
-    throw;
+  srv::Database& queues = _services.Databases.Get("match-queues");
+  if (whole) {
+    json all;
+    try {
+      all = queues.Read("");
+    } catch (...) {
+      ForgetQueueLocked();
+      throw;
+    }
+    std::vector<std::pair<rules::Millis, std::string>> waiting;
+    if (all.is_object())
+      for (const auto& [uid, entry] : all.items())
+        if (entry.is_object() && !entry.contains("matchPath")) waiting.emplace_back(entry.value("Since", rules::Millis{0}), uid);
+    std::sort(waiting.begin(), waiting.end());
+    _waiting.clear();
+    for (auto& [since, uid] : waiting) _waiting.push_back(uid);
+    return;
   }
-  std::vector<std::pair<rules::Millis, std::string>> waiting;
-  if (all.is_object())
-    for (const auto& [uid, entry] : all.items())
-      if (entry.is_object() && !entry.contains("matchPath")) waiting.emplace_back(entry.value("Since", rules::Millis{0}), uid);
-  std::sort(waiting.begin(), waiting.end());
-  _waiting.clear();
-  for (auto& [since, uid] : waiting) _waiting.push_back(uid);
+  if (seen.empty()) return;
+  // The entries as applied here (the lock's catch-up applied every committed change): no store round trip.
+  const auto sinceOf = [&](const std::string& uid) -> std::optional<rules::Millis> {
+    return queues.Impl().WithTopNode(uid, [](const json& entry) -> std::optional<rules::Millis> {
+      if (!entry.is_object() || entry.contains("matchPath")) return std::nullopt;
+      const auto since = entry.find("Since");
+      return since != entry.end() && since->is_number_integer() ? since->get<rules::Millis>() : 0;
+    });
+  };
+  for (const std::string& uid : seen) {
+    _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), uid), _waiting.end());
+    const auto since = sinceOf(uid);
+    if (!since) continue;
+    // In the order of joining: after the last one that joined no later.
+    auto at = _waiting.end();
+    while (at != _waiting.begin() && sinceOf(*std::prev(at)).value_or(0) > *since) --at;
+    _waiting.insert(at, uid);
+  }
+}
+
+void Service::ForgetQueueLocked() {
+  std::lock_guard lock(_dirtyMutex);
+  _dirtyRuns.erase(kQueueInSync);
 }
 
 std::string Service::PendingKeyOf(const std::string& uid) {

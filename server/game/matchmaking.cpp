@@ -2,6 +2,8 @@
 // against a computer opponent.
 #include <algorithm>
 
+#include "server/core/database.hpp"
+#include "server/core/log.hpp"
 #include "server/game/records.hpp"
 #include "server/game/service.hpp"
 #include "server/rules/engine.hpp"
@@ -62,14 +64,59 @@ json Service::MatchMakingOnline(const srv::CallContext& c, const json& data) {
     std::lock_guard lock(stale->Mutex);
     if (!stale->Started && !stale->Over) Abandon(stale);
   }
-  const Hold queue = ClusterLock("queue");
-  std::lock_guard lock(_registryMutex);
-  if (Clustered()) LoadWaitingLocked();
-  _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), c.Uid), _waiting.end());
-  _waiting.push_back(c.Uid);
-  _services.Databases.Get("match-queues").Write(c.Uid, QueueEntry(c.Uid, character, NowMs()));
-  PairLocked();
+  {
+    const Hold queue = ClusterLock("queue");
+    std::lock_guard lock(_queueMutex);
+    if (Clustered()) LoadWaitingLocked();
+    _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), c.Uid), _waiting.end());
+    _waiting.push_back(c.Uid);
+    _services.Databases.Get("match-queues").Write(c.Uid, QueueEntry(c.Uid, character, NowMs()));
+    if (!Clustered()) PairLocked();
+  }
+  // With servers sharing the store, the pairing runs after the answer: the caller listens to its entry,
+  // and one pass pairs everyone that queued meanwhile, under one hold of the queue's lock.
+  if (Clustered()) SchedulePairing();
   return {{"matchQueuePath", c.Uid}};
+}
+
+void Service::SchedulePairing() {
+  {
+    std::lock_guard lock(_pairingMutex);
+    if (_pairingBusy) {
+      _pairingAgain = true;  // the pass running now may have read the queue before this entry
+      return;
+    }
+    _pairingBusy = true;
+  }
+  boost::asio::post(_services.Workers, [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->RunPairing();
+  });
+}
+
+void Service::RunPairing() {
+  for (;;) {
+    try {
+      const Hold queue = ClusterLock("queue");
+      srv::CommitBatch batch;  // every write of the pass in one commit, before the queue's lock goes
+      std::lock_guard lock(_queueMutex);
+      try {
+        LoadWaitingLocked();
+        PairLocked();
+        batch.Commit();
+      } catch (...) {
+        ForgetQueueLocked();  // the list kept here may no longer be the stored queue
+        throw;
+      }
+    } catch (const std::exception& e) {
+      srv::Log().warn("game: pairing failed error={}", e.what());
+    }
+    std::lock_guard lock(_pairingMutex);
+    if (!_pairingAgain) {
+      _pairingBusy = false;
+      return;
+    }
+    _pairingAgain = false;
+  }
 }
 
 void Service::PairLocked() {
@@ -107,11 +154,12 @@ void Service::PairLocked() {
     _services.Databases.Get(kOnlineType).Write(run->Id, rules::ToSnapshot(run->State, run->Info));
     _services.Databases.Get("connection-check").Write(run->Id, LivenessList(run->Info));
     SaveRun(*run);
-    _runs[run->Key] = run;
-    for (const std::string& uid : uids) {
-      _pendingOf[uid] = run->Key;
-      queues.Write(uid + "/matchPath", run->Id);
+    {
+      std::lock_guard registry(_registryMutex);
+      _runs[run->Key] = run;
+      for (const std::string& uid : uids) _pendingOf[uid] = run->Key;
     }
+    for (const std::string& uid : uids) queues.Write(uid + "/matchPath", run->Id);
     WatchLiveness(run);
   }
 }
@@ -153,10 +201,13 @@ json Service::MatchMakingCancel(const srv::CallContext& c, const json& data) {
   }
   {
     const Hold queue = ClusterLock("queue");
-    std::lock_guard lock(_registryMutex);
+    std::lock_guard lock(_queueMutex);
     _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), c.Uid), _waiting.end());
-    if (auto it = _pendingOf.find(c.Uid); !Clustered() && it != _pendingOf.end() && _runs.count(it->second))
-      pending = _runs[it->second];
+    if (!Clustered()) {
+      std::lock_guard registry(_registryMutex);
+      if (auto it = _pendingOf.find(c.Uid); it != _pendingOf.end() && _runs.count(it->second))
+        pending = _runs[it->second];
+    }
     _services.Databases.Get("match-queues").Write(c.Uid, nullptr);
   }
   if (pending) {
@@ -187,20 +238,27 @@ void Service::LoadQueue() {
   std::vector<std::pair<rules::Millis, std::string>> waiting;
   {
     const Hold queue = ClusterLock("queue");
-    std::lock_guard lock(_registryMutex);
+    srv::CommitBatch batch;
+    std::lock_guard lock(_queueMutex);
     if (all.is_object()) {
       for (const auto& [uid, entry] : all.items()) {
         if (!entry.is_object()) continue;
         if (!entry.contains("matchPath")) {
           waiting.emplace_back(entry.value("Since", rules::Millis{0}), uid);
-        } else if (!_runs.count(std::string(kOnlineType) + "/" + entry.value("matchPath", std::string()))) {
-          queues.Write(uid, nullptr);  // paired into a match that no longer runs
+          continue;
         }
+        bool running;
+        {
+          std::lock_guard registry(_registryMutex);
+          running = _runs.count(std::string(kOnlineType) + "/" + entry.value("matchPath", std::string())) > 0;
+        }
+        if (!running) queues.Write(uid, nullptr);  // paired into a match that no longer runs
       }
     }
     std::sort(waiting.begin(), waiting.end());
     for (auto& [since, uid] : waiting) _waiting.push_back(uid);
     PairLocked();
+    batch.Commit();
   }
 }
 

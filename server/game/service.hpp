@@ -105,7 +105,9 @@ class Service : public std::enable_shared_from_this<Service> {
   nlohmann::json MatchMakingCancel(const srv::CallContext& c, const nlohmann::json& data);
   nlohmann::json MatchMakingSingle(const srv::CallContext& c, const nlohmann::json& data);
   void LoadQueue();
-  void PairLocked();                // _registryMutex held
+  void PairLocked();                // _queueMutex held
+  void SchedulePairing();           // a pairing pass on a worker, unless one runs (then it runs again)
+  void RunPairing();
   void Abandon(const RunPtr& run);  // run->Mutex held
   std::string NewMatchId();
 
@@ -150,6 +152,10 @@ class Service : public std::enable_shared_from_this<Service> {
   // service, except "ranking", taken last with _usersMutex held.
   bool Clustered() const { return _services.Cluster != nullptr; }
   Hold ClusterLock(const std::string& name);  // nullptr without a cluster
+  // The node at `path` ("a/b") of `db` in client form (null when absent) as applied on this server,
+  // without the round trip to the store of a Read: for callers under the cluster lock that covers it,
+  // whose taking applied every change committed before, or that can do with what is applied so far.
+  nlohmann::json Applied(const std::string& db, const std::string& path) const;
   // The run of `key` brought up to date with its stored record (created here when another server made
   // it, dropped when it is gone); its match's lock should be held. Not with run->Mutex held.
   RunPtr FreshRun(const std::string& key);
@@ -159,11 +165,13 @@ class Service : public std::enable_shared_from_this<Service> {
   void RefreshUsersLocked();     // _usersMutex held
   void WakeClustered(const std::string& key);
   void TickClustered();
-  void LoadWaitingLocked();      // the queue as stored; _registryMutex held
+  void LoadWaitingLocked();      // the queue as stored; _queueMutex held
+  void ForgetQueueLocked();      // the next LoadWaitingLocked reads the stored queue; _queueMutex held
   std::string PendingKeyOf(const std::string& uid);  // the paired, unstarted match of a queue entry
   std::mutex _dirtyMutex;        // taken alone
   std::set<std::string> _dirtyRuns;
   std::set<std::string> _dirtyUsers;
+  std::set<std::string> _queueSeen;  // queue entries changed by other servers since the list was updated
 
   srv::Services& _services;
   Options _options;
@@ -174,10 +182,15 @@ class Service : public std::enable_shared_from_this<Service> {
   std::map<std::string, User> _users;
   std::set<std::pair<int, std::string>> _byRating;  // (-rating, uid)
 
-  // The queue and the running matches. Lock order: a run's mutex, then _registryMutex, then
-  // _usersMutex; the liveness mutex is taken alone.
+  // The queue and the running matches. Lock order: _queueMutex (never with a run's mutex held), a run's
+  // mutex, then _registryMutex, then _usersMutex; the liveness mutex is taken alone. Only _queueMutex
+  // may be held while waiting for the store.
+  std::mutex _queueMutex;
+  std::vector<std::string> _waiting;  // uids in the order they joined the queue
+  std::mutex _pairingMutex;           // taken alone
+  bool _pairingBusy = false;
+  bool _pairingAgain = false;
   mutable std::mutex _registryMutex;
-  std::vector<std::string> _waiting;              // uids in the order they joined the queue
   std::map<std::string, RunPtr> _runs;            // "<matchType>/<matchId>" -> run
   std::map<std::string, std::string> _pendingOf;  // uid -> key of the paired match not yet started
   mutable std::mutex _removalMutex;               // taken alone, or last

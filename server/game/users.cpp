@@ -97,7 +97,8 @@ Service::User& Service::UserLocked(const std::string& uid) {
     }
     auto known = _users.find(uid);
     if (dirty || known == _users.end()) {
-      const json record = _services.Databases.Get("users").Read("users/" + uid);
+      // As applied here: its user lock, taken by the callers that change it, brought the latest in.
+      const json record = Applied("users", "users/" + uid);
       if (record.is_object()) {
         User u = ReadUser(uid, record, _content.StartRating);
         if (known != _users.end()) _byRating.erase({-known->second.Rating, uid});
