@@ -203,7 +203,8 @@ constexpr float kCardSpellNameRight = 88;
 
 // The list's standard grid puts two cells a row, wider than a narrow card: on the card every
 // spell takes a row of its own, exactly as wide as its level's header, and its name shrinks to
-// fit on one line.
+// fit on one line. The rows only show the spells here, so a tap on one reaches the card (and
+// picks the character) instead of stopping at the row.
 void FitSpellListToCard(Match::Spells::Inventory::Views::SpellListPanel& list) {
   namespace Look = Match::Spells::Inventory::Views::Look;
   float width = list.GetNode().GetSize().x;
@@ -230,6 +231,7 @@ void FitSpellListToCard(Match::Spells::Inventory::Views::SpellListPanel& list) {
       auto* cell = cellRef.Get();
       if (!cell) continue;
       cell->GetNode().SetSize({width, cell->GetNode().GetSize().y});
+      if (ui::Image* background = cell->BackgroundImage.Get()) background->SetRaycastTarget(false);
       if (ui::Text* name = cell->SpellNameText.Get()) {
         name->SetWrap(false);
         name->SetAutoSize(true, kCardSpellNameMinFont);

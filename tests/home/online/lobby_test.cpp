@@ -201,6 +201,33 @@ TEST_F(LobbyTest, CharacterCardSpellRowsShareTheirHeaderWidthAndNamesFitOneLine)
   }
 }
 
+// A tap anywhere on a character card picks the character, also on its spell rows and level
+// headers (there the rows only show the spells; the detail panel is where they can be tapped).
+TEST_F(LobbyTest, ATapOnACharacterCardsSpellRowsPicksTheCharacter) {
+  enum class Target { Row, Header, Centre };
+  for (Target target : {Target::Row, Target::Header, Target::Centre}) {
+    OpenHome();
+    auto& selector = *lobby().CharacterSelectorPanel;
+    OpenSelector();
+    ASSERT_TRUE(Shown(selector.GetNode()));
+    auto& card = *selector.CharacterPanels.front()->CharacterCard;
+    ASSERT_FALSE(card.SpellListPanel->GroupPanelObjects.empty());
+    auto& group = *card.SpellListPanel->GroupPanelObjects.front();
+    ui::Node& node = target == Target::Row      ? group.CellObjects.front()->GetNode()
+                     : target == Target::Header ? group.HeaderBasePanel->GetNode()
+                                                : card.GetNode();
+    const ui::Rect r = node.GetWorldBounds();
+    const auto tap = automation().TapAt({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+    app().Frame(0);
+    EXPECT_EQ(vm().CharacterId, card.CharactorId) << node.GetPath() << " took the tap as " << tap.hitPath;
+    if (!Shown(lobby().MatchWaitingPanel->GetNode())) continue;
+    // Cancel the search it started, so that no later test meets this player in the queue.
+    Step(1.55);
+    lobby().MatchWaitingPanel->CancelButton->Button->Click();
+    ASSERT_TRUE(WaitFor([&] { return !Shown(lobby().MatchWaitingPanel->GetNode()); }, "the cancel"));
+  }
+}
+
 TEST_F(LobbyTest, SelectingACharacterHidesTheSelectorAndRestoresTheCard) {
   auto& selector = *lobby().CharacterSelectorPanel;
   automation().Tap(lobby().MatchPlayerPanel->StartButtonPanel->GetNode().GetPath());
