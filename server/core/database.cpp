@@ -161,6 +161,8 @@ void DatabaseImpl::Update(const Path& path, const std::function<json(const json&
   Finish(ticket, std::move(held));
 }
 
+std::unique_ptr<Cluster::Lock> DatabaseImpl::HoldRecord(const Path& path) { return LockNode(_storage, _name, path); }
+
 namespace {
 thread_local CommitsOwed* tOwed = nullptr;
 }  // namespace

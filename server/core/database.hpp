@@ -184,6 +184,10 @@ class DatabaseImpl {
   void Put(const Path& path, nlohmann::json value);
   // Atomic read-modify-write of the node at `path`.
   void Update(const Path& path, const std::function<nlohmann::json(const nlohmann::json&)>& fn);
+  // With a store shared by several servers, the cluster lock that every write of the record at `path`
+  // takes (nullptr otherwise). While it is held no other server changes the record, and every change
+  // committed before it was taken is applied here.
+  std::unique_ptr<Cluster::Lock> HoldRecord(const Path& path);
 
   // Adds a listener of `path`: it gets the current value first, then the value after every change that
   // touches the node. Returns an id for RemoveWatcher.

@@ -49,8 +49,9 @@ json Service::MatchMakingOnline(const srv::CallContext& c, const json& data) {
   // Queueing again gives up a paired match that has not started.
   RunPtr stale;
   Hold staleHold;
+  std::string pendingKey;
   if (Clustered()) {
-    const std::string key = PendingKeyOf(c.Uid);
+    const std::string key = pendingKey = PendingKeyOf(c.Uid);
     if (!key.empty()) {
       staleHold = ClusterLock("match:" + key);
       stale = FreshRun(key);
@@ -64,19 +65,32 @@ json Service::MatchMakingOnline(const srv::CallContext& c, const json& data) {
     std::lock_guard lock(stale->Mutex);
     if (!stale->Started && !stale->Over) Abandon(stale);
   }
-  {
-    const Hold queue = ClusterLock("queue");
+  srv::Database& queues = _services.Databases.Get("match-queues");
+  if (!Clustered()) {
     std::lock_guard lock(_queueMutex);
-    if (Clustered()) LoadWaitingLocked();
     _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), c.Uid), _waiting.end());
     _waiting.push_back(c.Uid);
-    _services.Databases.Get("match-queues").Write(c.Uid, QueueEntry(c.Uid, character, NowMs()));
-    if (!Clustered()) PairLocked();
+    queues.Write(c.Uid, QueueEntry(c.Uid, character, NowMs()));
+    PairLocked();
+    return {{"matchQueuePath", c.Uid}};
   }
-  // With servers sharing the store, the pairing runs after the answer: the caller listens to its entry,
-  // and one pass pairs everyone that queued meanwhile, under one hold of the queue's lock.
-  if (Clustered()) SchedulePairing();
+  // With servers sharing the store the call only writes the entry (under the entry's own lock), and a
+  // pairing pass on a worker pairs everyone that queued meanwhile, under one hold of the queue's lock:
+  // the caller listens to its entry anyway. An entry that a pass paired since the check above keeps its
+  // match: the player asked to play and now has an opponent.
+  const std::string pendingPath = pendingKey.empty() ? std::string() : pendingKey.substr(pendingKey.find('/') + 1);
+  queues.Update(c.Uid, [&](const json& entry) {
+    if (entry.is_object() && entry.contains("matchPath") && entry["matchPath"] != pendingPath) return entry;
+    return QueueEntry(c.Uid, character, NowMs());
+  });
+  QueueChanged(c.Uid);
+  SchedulePairing();
   return {{"matchQueuePath", c.Uid}};
+}
+
+void Service::QueueChanged(const std::string& uid) {
+  std::lock_guard lock(_dirtyMutex);
+  _queueSeen.insert(uid);
 }
 
 void Service::SchedulePairing() {
@@ -97,11 +111,12 @@ void Service::RunPairing() {
   for (;;) {
     try {
       const Hold queue = ClusterLock("queue");
-      srv::CommitBatch batch;  // every write of the pass in one commit, before the queue's lock goes
+      std::vector<Hold> entries;  // the paired entries' locks, released once the pass is committed
+      srv::CommitBatch batch;     // every write of the pass in one commit, before the queue's lock goes
       std::lock_guard lock(_queueMutex);
       try {
         LoadWaitingLocked();
-        PairLocked();
+        PairLocked(&entries);
         batch.Commit();
       } catch (...) {
         ForgetQueueLocked();  // the list kept here may no longer be the stored queue
@@ -119,10 +134,26 @@ void Service::RunPairing() {
   }
 }
 
-void Service::PairLocked() {
+void Service::PairLocked(std::vector<Hold>* entries) {
   srv::Database& queues = _services.Databases.Get("match-queues");
   while (_waiting.size() >= 2) {
     const std::array<std::string, 2> uids = {_waiting[0], _waiting[1]};
+    if (entries && Clustered()) {
+      // The players write their entries without the queue's lock: under the entries' locks (in the order
+      // of the ids, as every server takes them), both must still be waiting.
+      Hold first = queues.Impl().HoldRecord({std::min(uids[0], uids[1])});
+      Hold second = queues.Impl().HoldRecord({std::max(uids[0], uids[1])});
+      bool both = true;
+      for (const std::string& uid : uids) {
+        const json entry = Applied("match-queues", uid);
+        if (entry.is_object() && !entry.contains("matchPath")) continue;
+        _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), uid), _waiting.end());
+        both = false;
+      }
+      if (!both) continue;
+      entries->push_back(std::move(first));
+      entries->push_back(std::move(second));
+    }
     _waiting.erase(_waiting.begin(), _waiting.begin() + 2);
 
     auto run = std::make_shared<Run>();
@@ -199,16 +230,32 @@ json Service::MatchMakingCancel(const srv::CallContext& c, const json& data) {
       pending = FreshRun(key);
     }
   }
-  {
-    const Hold queue = ClusterLock("queue");
+  srv::Database& queues = _services.Databases.Get("match-queues");
+  if (!Clustered()) {
     std::lock_guard lock(_queueMutex);
     _waiting.erase(std::remove(_waiting.begin(), _waiting.end(), c.Uid), _waiting.end());
-    if (!Clustered()) {
+    {
       std::lock_guard registry(_registryMutex);
       if (auto it = _pendingOf.find(c.Uid); it != _pendingOf.end() && _runs.count(it->second))
         pending = _runs[it->second];
     }
-    _services.Databases.Get("match-queues").Write(c.Uid, nullptr);
+    queues.Write(c.Uid, nullptr);
+  } else {
+    // The entry goes under its own lock; a match that a pass paired it into since the check above is
+    // given up too.
+    std::string paired;
+    queues.Update(c.Uid, [&](const json& entry) {
+      if (entry.is_object() && entry.contains("matchPath") && entry["matchPath"].is_string())
+        paired = std::string(kOnlineType) + "/" + entry["matchPath"].get<std::string>();
+      return json();
+    });
+    QueueChanged(c.Uid);
+    if (!paired.empty() && (!pending || pending->Key != paired)) {
+      pending.reset();
+      pendingHold.reset();
+      pendingHold = ClusterLock("match:" + paired);
+      pending = FreshRun(paired);
+    }
   }
   if (pending) {
     std::lock_guard lock(pending->Mutex);
@@ -238,6 +285,7 @@ void Service::LoadQueue() {
   std::vector<std::pair<rules::Millis, std::string>> waiting;
   {
     const Hold queue = ClusterLock("queue");
+    std::vector<Hold> entries;
     srv::CommitBatch batch;
     std::lock_guard lock(_queueMutex);
     if (all.is_object()) {
@@ -257,7 +305,7 @@ void Service::LoadQueue() {
     }
     std::sort(waiting.begin(), waiting.end());
     for (auto& [since, uid] : waiting) _waiting.push_back(uid);
-    PairLocked();
+    PairLocked(&entries);
     batch.Commit();
   }
 }

@@ -105,7 +105,10 @@ class Service : public std::enable_shared_from_this<Service> {
   nlohmann::json MatchMakingCancel(const srv::CallContext& c, const nlohmann::json& data);
   nlohmann::json MatchMakingSingle(const srv::CallContext& c, const nlohmann::json& data);
   void LoadQueue();
-  void PairLocked();                // _queueMutex held
+  // _queueMutex held; with a cluster, the paired entries' locks go to `entries`, to be dropped once
+  // the pass is committed.
+  void PairLocked(std::vector<Hold>* entries = nullptr);
+  void QueueChanged(const std::string& uid);  // this server changed the queue entry of `uid`
   void SchedulePairing();           // a pairing pass on a worker, unless one runs (then it runs again)
   void RunPairing();
   void Abandon(const RunPtr& run);  // run->Mutex held
