@@ -246,6 +246,7 @@ class PgStore final : public Store, public Cluster {
         _tail(_url, "change log") {
     Migrate();
     _applied = std::stoull(_reader.Exec("SELECT seq FROM orvane_log_head WHERE id = 1").Text(0, 0));
+    _appliedSoFar = _applied;
     _tailThread = std::thread([this] { RunTail(); });
     Log().info("storage: postgres store={} schema={} instance={}", MaskUrl(_url), kSchemaVersion, _instance);
   }
@@ -396,17 +397,10 @@ class PgStore final : public Store, public Cluster {
       sql += "SELECT pg_advisory_lock_shared(" + std::to_string(shared.back()) + "); ";
     }
     const std::int64_t key = LockKey(name);
-    std::uint64_t from;
-    {
-      std::lock_guard lock(_tailMutex);
-      from = _applied;
-    }
-    // The locks, then (a statement of its own, so with a snapshot taken once they are held) the log
-    // after what is applied here: one round trip.
-    // (The instance id is 16 hex digits of this server's own making.)
-    sql += "SELECT pg_advisory_lock(" + std::to_string(key) + "); SELECT seq, db, origin, path, CASE WHEN origin = '" +
-           _instance + "' THEN '' ELSE value END FROM orvane_changes WHERE seq > " + std::to_string(from) +
-           " ORDER BY seq LIMIT 512";
+    // The locks, then (a statement of its own, so with a snapshot taken once they are held) the log's
+    // last position: one round trip. The changes up to there come through the tail, which reads each
+    // once for all the threads that wait for it.
+    sql += "SELECT pg_advisory_lock(" + std::to_string(key) + "); SELECT seq FROM orvane_log_head WHERE id = 1";
     std::optional<Result> res;
     try {
       res.emplace(conn.Script(sql));
@@ -415,8 +409,19 @@ class PgStore final : public Store, public Cluster {
       throw;
     }
     auto held = std::make_unique<HeldLock>(*this, conn, std::move(shared), key);
-    if (res->Rows() == 512 || !ApplyRows(*res, from)) CatchUp();
+    WaitApplied(std::stoull(res->Text(0, 0)));
     return held;
+  }
+
+  // Returns once every change up to log position `seq` is applied here: applied by the tail (woken by
+  // the commits' notifications) or, when it is slow to get there, read here.
+  void WaitApplied(std::uint64_t seq) {
+    if (t_applying || !_hasApplier.load() || _appliedSoFar.load() >= seq) return;  // nothing to wait for
+    {
+      std::unique_lock lock(_appliedMutex);
+      if (_appliedWake.wait_for(lock, std::chrono::milliseconds(20), [&] { return _appliedSoFar.load() >= seq; })) return;
+    }
+    CatchUp();
   }
 
   void CatchUp() override {
@@ -465,15 +470,28 @@ class PgStore final : public Store, public Cluster {
       }
     } catch (...) {
       t_applying = false;
+      NoteApplied();
       throw;
     }
     t_applying = false;
+    NoteApplied();
     return true;
+  }
+
+  // Wakes the threads waiting for the log position now applied (_tailMutex held).
+  void NoteApplied() {
+    if (_appliedSoFar.load() == _applied) return;
+    {
+      std::lock_guard lock(_appliedMutex);
+      _appliedSoFar = _applied;
+    }
+    _appliedWake.notify_all();
   }
 
   void SetApplier(std::function<void(const RemoteChange&)> apply) override {
     std::lock_guard lock(_tailMutex);
     _apply = std::move(apply);
+    _hasApplier = static_cast<bool>(_apply);
     if (!_apply) _observers.clear();
   }
 
@@ -629,6 +647,10 @@ class PgStore final : public Store, public Cluster {
   std::recursive_mutex _tailMutex;  // guards the log position, the tail connection and the appliers
   Conn _tail;
   std::uint64_t _applied = 0;
+  std::atomic<std::uint64_t> _appliedSoFar{0};
+  std::atomic<bool> _hasApplier{false};  // _applied, for the threads that wait for it
+  std::mutex _appliedMutex;
+  std::condition_variable _appliedWake;
   std::function<void(const RemoteChange&)> _apply;
   std::vector<std::function<void(const std::string&, const std::string&)>> _observers;
   static thread_local bool t_applying;

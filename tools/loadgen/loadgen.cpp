@@ -98,6 +98,7 @@ struct Stats {
 
 Stats g_stats;
 std::string g_lastError;
+std::string g_lastRefusal;
 std::mutex g_errorMutex;
 
 void NoteError(const std::string& what) {
@@ -248,8 +249,11 @@ class Player : public std::enable_shared_from_this<Player> {
     const CallResult r = co_await Request(http::verb::post, "/functions/" + name, body.dump(), "application/json");
     if (r.Status == 200 && r.Body.is_object() && r.Body.contains("result")) co_return r.Body["result"];
     if (_stopping) co_return std::nullopt;
-    if (r.Status >= 400 && r.Status < 500 && r.Status != 401) ++g_stats.Refused;
-    else NoteError(name + " answered " + std::to_string(r.Status) + " " + r.Body.dump());
+    if (r.Status >= 400 && r.Status < 500 && r.Status != 401) {
+      ++g_stats.Refused;
+      std::lock_guard lock(g_errorMutex);
+      g_lastRefusal = name + " answered " + std::to_string(r.Status) + " " + r.Body.dump();
+    } else NoteError(name + " answered " + std::to_string(r.Status) + " " + r.Body.dump());
     co_return std::nullopt;
   }
 
@@ -700,6 +704,7 @@ int main(int argc, char** argv) {
       std::printf("summary %s\n", summary.dump().c_str());
       std::lock_guard lock(g_errorMutex);
       if (!g_lastError.empty()) std::printf("last error: %s\n", g_lastError.c_str());
+      if (!g_lastRefusal.empty()) std::printf("last refusal: %s\n", g_lastRefusal.c_str());
     }
     std::fflush(stdout);
   };
