@@ -9,6 +9,7 @@
 #include <set>
 
 #include "server/core/access_rules.hpp"
+#include "server/core/database.hpp"
 #include "server/game/records.hpp"
 #include "server/game/service.hpp"
 #include "server/rules/ai.hpp"
@@ -173,6 +174,9 @@ json Service::ForceEndMatch(const srv::CallContext& c, const json& data) {
 
 void Service::Publish(Run& run, rules::Millis now) {
   srv::Database& db = _services.Databases.Get(run.Type);
+  // With a shared store, the step's writes (snapshots, the match's record, the players' records at its
+  // end) are committed together, under the match's lock.
+  srv::CommitBatch batch;
   for (;;) {
     if (run.State.Stage == rules::Phase::MatchOver && !run.Over) FinishMatch(run);
     run.Info.UpdatedAt = now;
@@ -186,6 +190,7 @@ void Service::Publish(Run& run, rules::Millis now) {
     for (const rules::MatchUser& u : run.Info.Users) removal.Players.push_back(u.Id);
     KeepUntil(std::move(removal), now + static_cast<rules::Millis>(_options.KeepFinishedSeconds * 1000));
     Forget(run);
+    batch.Commit();
     return;
   }
   if (run.State.Stage == rules::Phase::GameOver) {
@@ -205,6 +210,7 @@ void Service::Publish(Run& run, rules::Millis now) {
     run.ComputerAt = 0;
   }
   SaveRun(run);
+  batch.Commit();
 }
 
 rules::Millis Service::ComputerDelay(Run& run) {
