@@ -6,6 +6,7 @@
 #include <barrier>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -197,6 +198,42 @@ TEST(SharedStore, QueueChangesThroughTheOtherServerAreSeenBeforeThePairing) {
   const json entryV = WaitFor(v, b->Port, "match-queues", v.Id, [](const json& e) { return e.contains("matchPath"); });
   EXPECT_EQ(entryU.value("matchPath", "u"), entryV.value("matchPath", "v"));
   EXPECT_TRUE(t.Get(a->Port, "match-queues", t.Id).is_null());
+}
+
+// Queue calls write only their entries; the pairing passes of both servers, run after the answers, must
+// still pair each of many players queued at once through either server exactly once.
+TEST(SharedStore, PlayersQueuedAtOnceThroughBothServersArePairedOnceEach) {
+  Cluster cluster;
+  auto a = cluster.Start();
+  auto b = cluster.Start();
+  constexpr int kPlayers = 16;
+  std::vector<std::unique_ptr<Player>> players;
+  for (int i = 0; i < kPlayers; ++i) players.push_back(std::make_unique<Player>(i % 2 ? b->Port : a->Port));
+  const json queue = {{"matchType", "matches"}, {"characterId", "honest"}};
+  {
+    std::barrier start(kPlayers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kPlayers; ++i)
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        EXPECT_EQ(players[i]->Call(i % 2 ? b->Port : a->Port, "v1_matchMakingOnline", queue).Http, 200);
+      });
+    for (std::thread& t : threads) t.join();
+  }
+  std::map<std::string, std::vector<int>> byMatch;
+  for (int i = 0; i < kPlayers; ++i) {
+    const json entry = WaitFor(*players[i], i % 2 ? a->Port : b->Port, "match-queues", players[i]->Id,
+                               [](const json& e) { return e.is_object() && e.contains("matchPath"); });
+    byMatch[entry.value("matchPath", "")].push_back(i);
+  }
+  EXPECT_EQ(byMatch.size(), kPlayers / 2u);
+  for (const auto& [match, seats] : byMatch) {
+    ASSERT_EQ(seats.size(), 2u) << match;
+    const json node = players[seats[0]]->Get(b->Port, "matches", match);
+    std::set<std::string> seated;
+    for (const json& u : node.value("Users", json::array())) seated.insert(u.value("Id", ""));
+    EXPECT_EQ(seated, std::set<std::string>({players[seats[0]]->Id, players[seats[1]]->Id})) << node;
+  }
 }
 
 TEST(SharedStore, WritesThroughOneServerReachAListenerOnTheOtherInOrder) {
