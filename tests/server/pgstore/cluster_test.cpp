@@ -296,24 +296,28 @@ TEST(SharedStore, TheSameDrawSentToBothServersAtOnceIsAppliedOnce) {
     const json before = p.Get(a->Port, "matches", match);
     const Player& turn = OnTurn(before, p, q);
     const std::size_t log = before["Game"].value("ActionLog", json::array()).size();
+    // A player whose cards make 21 may not draw: then the same stay is sent twice instead.
+    std::string action = "v1_gameStay";
+    for (const json& status : before["Game"].value("Statuses", json::array()))
+      if (status.value("UserId", "") == turn.Id && status.value("CanDraw", false)) action = "v1_gameDraw";
     std::barrier start(2);
     Answer viaA, viaB;
     std::thread one([&] {
       start.arrive_and_wait();
-      viaA = turn.Act(a->Port, "v1_gameDraw", match);
+      viaA = turn.Act(a->Port, action, match);
     });
     std::thread two([&] {
       start.arrive_and_wait();
-      viaB = turn.Act(b->Port, "v1_gameDraw", match);
+      viaB = turn.Act(b->Port, action, match);
     });
     one.join();
     two.join();
     EXPECT_EQ((viaA.Http == 200) + (viaB.Http == 200), 1) << viaA.Status << " " << viaB.Status;
     EXPECT_EQ(viaA.Http == 200 ? viaB.Status : viaA.Status, "FAILED_PRECONDITION");
     const json after = WaitFor(p, b->Port, "matches", match, [&](const json& m) {
-      return m.is_object() && m["Game"]["TurnUserId"] != turn.Id;
+      return m.is_object() && m["Game"].value("ActionLog", json::array()).size() > log;
     });
-    EXPECT_EQ(after["Game"].value("ActionLog", json::array()).size(), log + 1) << "one draw, one entry of the log";
+    EXPECT_EQ(after["Game"].value("ActionLog", json::array()).size(), log + 1) << "one action, one entry of the log";
     ASSERT_EQ(p.Get(a->Port, "matches", match), after) << "both servers hold the same match";
   }
 }
