@@ -88,7 +88,7 @@ namespace {
 // write of a whole top-level node (or of the root) waits for the writes of its records and they for it.
 std::unique_ptr<Cluster::Lock> LockNode(Store& store, const std::string& db, const Path& path) {
   Cluster* cluster = store.Cluster();
-  if (!cluster) return nullptr;
+  if (!cluster || CoveredRecords::Covers(db, path)) return nullptr;
   std::vector<std::string> above;
   std::string name = "node:" + db;
   for (std::size_t depth = 0; depth < std::min<std::size_t>(path.size(), 2); ++depth) {
@@ -98,7 +98,23 @@ std::unique_ptr<Cluster::Lock> LockNode(Store& store, const std::string& db, con
   return cluster->Acquire(above, name);
 }
 
+thread_local std::vector<const CoveredRecords*> tCovered;
+
 }  // namespace
+
+CoveredRecords::CoveredRecords(std::string db, Path path) : _db(std::move(db)), _path(std::move(path)) {
+  tCovered.push_back(this);
+}
+
+CoveredRecords::~CoveredRecords() { tCovered.erase(std::find(tCovered.begin(), tCovered.end(), this)); }
+
+bool CoveredRecords::Covers(const std::string& db, const Path& path) {
+  for (const CoveredRecords* c : tCovered)
+    if (c->_db == db && !c->_path.empty() && path.size() >= c->_path.size() &&
+        std::equal(c->_path.begin(), c->_path.end(), path.begin()))
+      return true;
+  return false;
+}
 
 void DatabaseImpl::ApplyRemote(const Path& path, json stored) {
   std::uint64_t ticket = 0;

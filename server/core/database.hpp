@@ -128,6 +128,23 @@ class CommitsOwed {
   bool _open = true;
 };
 
+// While one lives on a thread, that thread's writes at or below `path` of database `db` take no record
+// lock of their own: its owner holds a cluster lock under which alone those records change, and whose
+// taking applied every change committed before.
+class CoveredRecords {
+ public:
+  CoveredRecords(std::string db, Path path);
+  ~CoveredRecords();
+  CoveredRecords(const CoveredRecords&) = delete;
+  CoveredRecords& operator=(const CoveredRecords&) = delete;
+
+  static bool Covers(const std::string& db, const Path& path);
+
+ private:
+  std::string _db;
+  Path _path;
+};
+
 // With a store shared by several servers, while one is open on a thread the writes made there do not
 // wait for their commits one by one: each keeps its record's cluster lock, and Commit waits once for
 // them all, then hands their values to the listeners and releases the locks. For a group of writes made

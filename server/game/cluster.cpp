@@ -52,8 +52,33 @@ json Service::Applied(const std::string& db, const std::string& path) const {
   });
 }
 
+namespace {
+
+// A match's lock, which covers the records of the match that change only under it: its snapshot and
+// its stored run. Their writes on this thread then take no record locks of their own.
+class MatchHold final : public srv::Cluster::Lock {
+ public:
+  MatchHold(std::unique_ptr<srv::Cluster::Lock> held, const std::string& type, const std::string& id)
+      : _held(std::move(held)), _snapshot(type, {id}), _record("match-states", {type, id}) {}
+
+ private:
+  std::unique_ptr<srv::Cluster::Lock> _held;  // released last
+  srv::CoveredRecords _snapshot;
+  srv::CoveredRecords _record;
+};
+
+}  // namespace
+
 Service::Hold Service::ClusterLock(const std::string& name) {
-  return _services.Cluster ? _services.Cluster->Acquire(name) : nullptr;
+  if (!_services.Cluster) return nullptr;
+  Hold held = _services.Cluster->Acquire(name);
+  if (name.rfind("match:", 0) == 0) {
+    const std::string key = name.substr(6);
+    const auto slash = key.find('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < key.size())
+      return std::make_unique<MatchHold>(std::move(held), key.substr(0, slash), key.substr(slash + 1));
+  }
+  return held;
 }
 
 void Service::SeenRemote(const std::string& db, const std::string& path) {
