@@ -438,6 +438,10 @@ class Player : public std::enable_shared_from_this<Player> {
     const auto game = _snapshot.find("Game");
     if (game == _snapshot.end() || !game->is_object()) return;
     if (game->value("TurnUserId", std::string()) != _uid || game->value("IsGameSet", false)) return;
+    // As the game's own client, it plays once both players have joined.
+    if (const auto users = _snapshot.find("Users"); users != _snapshot.end() && users->is_array())
+      for (const auto& u : *users)
+        if (!u.is_object() || !u.value("IsJoined", false)) return;
     const json* mine = nullptr;
     if (const auto statuses = game->find("Statuses"); statuses != game->end() && statuses->is_array())
       for (const auto& s : *statuses)
