@@ -181,10 +181,16 @@ void Service::PairLocked(std::vector<Hold>* entries) {
     run->Info.UpdatedAt = run->CreatedAt;
     run->State = rules::NewMatch(_content.Match, sets, NextSeed());
 
-    // Nobody else can see the run yet: write its nodes, then hand it out.
-    _services.Databases.Get(kOnlineType).Write(run->Id, rules::ToSnapshot(run->State, run->Info));
-    _services.Databases.Get("connection-check").Write(run->Id, LivenessList(run->Info));
-    SaveRun(*run);
+    // Nobody else can see the run yet: write its nodes (no server but this one knows their new id, so
+    // they need no record locks), then hand it out.
+    {
+      const srv::CoveredRecords snapshot(kOnlineType, {run->Id});
+      const srv::CoveredRecords liveness("connection-check", {run->Id});
+      const srv::CoveredRecords record("match-states", {run->Type, run->Id});
+      _services.Databases.Get(kOnlineType).Write(run->Id, rules::ToSnapshot(run->State, run->Info));
+      _services.Databases.Get("connection-check").Write(run->Id, LivenessList(run->Info));
+      SaveRun(*run);
+    }
     {
       std::lock_guard registry(_registryMutex);
       _runs[run->Key] = run;
