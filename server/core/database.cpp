@@ -141,6 +141,12 @@ json DatabaseImpl::Read(const Path& path) const {
   return value;
 }
 
+json DatabaseImpl::ReadApplied(const Path& path) const {
+  std::shared_lock lock(_mutex);
+  const json* node = FindNode(_tree, path);
+  return node ? ToClient(*node) : json();
+}
+
 json DatabaseImpl::Write(const Path& path, const json& value, const WriteCheck& check) {
   json result;
   WriteStored(path, ToStored(value, path.size()), check, &result);

@@ -183,6 +183,10 @@ class DatabaseImpl {
 
   // The node at `path` in client form; null when absent.
   nlohmann::json Read(const Path& path) const;
+  // The same as applied on this server: no catch-up with the other servers sharing the store and no
+  // wait for this server's uncommitted writes. For callers under a cluster lock whose taking applied
+  // every change committed before, or that can do with what is applied so far.
+  nlohmann::json ReadApplied(const Path& path) const;
   // A function of the current top-level node `key` in stored form (lists as objects keyed "0", "1",
   // ...; null when absent), read under the lock without a copy.
   template <class F>
@@ -258,8 +262,8 @@ class DatabaseImpl {
   // (0 when nothing changed) through `ticket`.
   void WriteLocked(const Path& path, nlohmann::json stored, const WriteCheck& check, std::uint64_t& ticket,
                              bool remote = false);
-  // Waits for `ticket` (if any), then delivers what is committed; rethrows a failed commit. Leaves both
-  // to the CommitsOwed open on this thread, if any.
+  // Waits for `ticket` (if any), then delivers what is committed and drops `held`; rethrows a failed
+  // commit. Leaves all of it to the CommitsOwed or CommitBatch open on this thread, if any.
   void Finish(std::uint64_t ticket, std::unique_ptr<Cluster::Lock> held = nullptr);
   // The ticket a read of `path` must wait for: the last change of its top-level node or of the root.
   std::uint64_t TicketOf(const Path& path) const;

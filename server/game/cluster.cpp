@@ -35,21 +35,7 @@ bool Due(const Service::Run& run, rules::Millis now) {
 }  // namespace
 
 json Service::Applied(const std::string& db, const std::string& path) const {
-  const auto slash = path.find('/');
-  const std::string top = path.substr(0, slash);
-  const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash + 1);
-  return _services.Databases.Get(db).Impl().WithTopNode(top, [&](const json& node) {
-    const json* at = &node;
-    for (std::size_t from = 0; !rest.empty() && from <= rest.size();) {
-      const std::size_t to = std::min(rest.find('/', from), rest.size());
-      if (!at->is_object()) return json();
-      const auto it = at->find(rest.substr(from, to - from));
-      if (it == at->end()) return json();
-      at = &*it;
-      from = to + 1;
-    }
-    return at->is_null() ? json() : srv::ToClient(*at);
-  });
+  return _services.Databases.Get(db).Impl().ReadApplied(srv::ParsePath(path));
 }
 
 namespace {

@@ -647,8 +647,8 @@ class PgStore final : public Store, public Cluster {
   std::recursive_mutex _tailMutex;  // guards the log position, the tail connection and the appliers
   Conn _tail;
   std::uint64_t _applied = 0;
-  std::atomic<std::uint64_t> _appliedSoFar{0};
-  std::atomic<bool> _hasApplier{false};  // _applied, for the threads that wait for it
+  std::atomic<std::uint64_t> _appliedSoFar{0};  // _applied, for the threads that wait for it
+  std::atomic<bool> _hasApplier{false};
   std::mutex _appliedMutex;
   std::condition_variable _appliedWake;
   std::function<void(const RemoteChange&)> _apply;
